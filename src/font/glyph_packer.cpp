@@ -1,0 +1,103 @@
+#include "font/glyph_packer.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::uint32_t max_cell_area = 65535;  // the cell area is a 16-bit figure
+constexpr std::uint32_t last_scanned_width = 128;
+constexpr std::uint8_t min_width_start = 100;
+
+// The last sampled byte of cell `cell`, as an index into the pixel data.
+std::uint64_t last_sample_offset(const BffHeader& header, const FontMetrics& metrics, std::uint32_t cell) {
+    const std::uint64_t row = std::uint64_t{cell / metrics.columns} * header.cell_height + header.cell_height - 1;
+    const std::uint64_t column = std::uint64_t{cell % metrics.columns} * header.cell_width + header.cell_width - 2;
+    return 3 * (row * header.image_width + column) + 2;
+}
+
+}  // namespace
+
+FontMetrics font_metrics(const BffHeader& header) {
+    FontMetrics metrics;
+    if (header.cell_width == 0 || header.cell_height == 0) return metrics;
+    metrics.columns = static_cast<std::uint16_t>(header.image_width / header.cell_width);
+    metrics.glyph_count = static_cast<std::uint16_t>(header.image_height / header.cell_height * metrics.columns);
+    const auto cell_area = static_cast<std::uint16_t>(header.cell_width * header.cell_height);
+    // The table size is formed as a signed 32-bit product and divided toward
+    // zero; fonts whose product passes 2^31 get the value the device expects.
+    const auto product = static_cast<std::int32_t>(std::uint32_t{cell_area} * metrics.glyph_count);
+    metrics.table_size = static_cast<std::uint16_t>(product / 8);
+    metrics.bytes_per_glyph = static_cast<std::uint16_t>(cell_area / 8 + (cell_area % 8 != 0 ? 1 : 0));
+
+    // The scan starts at entry 0 whatever first_char is, and stops at 128.
+    metrics.min_width = min_width_start;
+    const std::uint32_t scanned = std::min<std::uint32_t>(metrics.glyph_count, last_scanned_width + 1);
+    for (std::uint32_t code = 0; code < scanned; ++code) {
+        metrics.max_width = std::max(metrics.max_width, header.char_widths[code]);
+        metrics.min_width = std::min(metrics.min_width, header.char_widths[code]);
+    }
+    metrics.glyph_width = static_cast<std::uint8_t>(header.cell_width - 1);
+    metrics.glyph_height = static_cast<std::uint8_t>(header.cell_height);
+    return metrics;
+}
+
+GlyphRange packed_glyph_range(const BffHeader& header, const FontMetrics& metrics) {
+    const std::uint32_t first = header.first_char;
+    std::uint32_t end = std::uint32_t{metrics.glyph_count} + 32;
+    end = std::min(end, first + metrics.glyph_count);  // only codes that name a cell
+    end = std::min(end, first <= 129 ? 129u : 256u);   // the stop at 129, or at the last code
+    return GlyphRange{first, end > first ? end - first : 0};
+}
+
+FontCheck check_font(const BffHeader& header, std::size_t pixel_data_size) {
+    if (header.cell_width == 0 || header.cell_height == 0 ||
+        std::uint64_t{header.cell_width} * header.cell_height > max_cell_area) {
+        return font_bad_cell_size;
+    }
+    const FontMetrics metrics = font_metrics(header);
+    const GlyphRange range = packed_glyph_range(header, metrics);
+    // Cells are addressed in picture order, so the last packed cell holds the
+    // last sampled byte. A cell one pixel wide is not sampled at all.
+    if (range.count != 0 && header.cell_width > 1 &&
+        last_sample_offset(header, metrics, range.count - 1) >= pixel_data_size) {
+        return font_short_pixel_data;
+    }
+    return font_fits;
+}
+
+int pack_glyphs(const BffHeader& header, FontMetrics& metrics, std::span<const std::uint8_t> pixel_data,
+                std::span<std::uint8_t> glyph_buffer) {
+    metrics = font_metrics(header);
+    if (check_font(header, pixel_data.size()) != font_fits) return -1;
+    const GlyphRange range = packed_glyph_range(header, metrics);
+    const std::size_t record_size = metrics.bytes_per_glyph;
+    if (glyph_buffer.size() / record_size < range.count) return -1;
+
+    const std::size_t row_bytes = std::size_t{3} * header.image_width;
+    const std::uint32_t samples_per_row = header.cell_width - 1;
+    for (std::uint32_t cell = 0; cell < range.count; ++cell) {
+        std::uint8_t* record = glyph_buffer.data() + cell * record_size;
+        record[0] = header.char_widths[range.first_code + cell];
+        const std::size_t first_row = std::size_t{cell / metrics.columns} * header.cell_height;
+        const std::size_t first_column = std::size_t{cell % metrics.columns} * header.cell_width;
+
+        std::size_t full_bytes = 0;
+        unsigned pending = 0;
+        unsigned mask = 0x80;
+        for (std::uint32_t y = 0; y < header.cell_height; ++y) {
+            // The third byte of each pixel decides whether it is set.
+            const std::uint8_t* sample = pixel_data.data() + (first_row + y) * row_bytes + 3 * first_column + 2;
+            for (std::uint32_t x = 0; x < samples_per_row; ++x, sample += 3) {
+                if (*sample != 0) pending |= mask;
+                mask >>= 1;
+                if (mask == 0) {
+                    record[1 + full_bytes++] = static_cast<std::uint8_t>(pending);
+                    pending = 0;
+                    mask = 0x80;
+                }
+            }
+        }
+        std::fill(record + 1 + full_bytes, record + record_size, static_cast<std::uint8_t>(pending));
+    }
+    return static_cast<int>(range.count);
+}

@@ -1,0 +1,40 @@
+#include "font/packed_font.h"
+
+#include <algorithm>
+#include <new>
+
+#include "file_io.h"
+
+std::uint32_t font_record_count(const FontMetrics& metrics, std::uint32_t packed_count) {
+    const std::uint32_t size = metrics.bytes_per_glyph;
+    const std::uint32_t covered = (std::uint32_t{metrics.table_size} + size - 1) / size;
+    return std::max(covered, packed_count) + 1;
+}
+
+FontJobResult pack_font(std::span<const std::uint8_t> file, PackedFont& font) {
+    std::span<const std::uint8_t> pixel_data;
+    if (!read_bff_font(file, font.header, pixel_data) ||
+        check_font(font.header, pixel_data.size()) != font_fits) {
+        return font_job_invalid_font;
+    }
+    font.metrics = font_metrics(font.header);
+    font.packed_count = packed_glyph_range(font.header, font.metrics).count;
+    font.record_count = font_record_count(font.metrics, font.packed_count);
+    try {
+        font.glyphs.assign(std::size_t{font.record_count} * font.metrics.bytes_per_glyph, 0);
+    } catch (const std::bad_alloc&) {
+        return font_job_no_glyph_memory;
+    }
+    const int packed = pack_glyphs(font.header, font.metrics, pixel_data, font.glyphs);
+    return packed == static_cast<int>(font.packed_count) ? font_job_ok : font_job_invalid_font;
+}
+
+FontJobResult read_packed_font(const std::filesystem::path& path, PackedFont& font) {
+    std::vector<std::uint8_t> file;
+    switch (read_whole_file(path, file)) {
+        case read_file_ok: return pack_font(file, font);
+        case read_file_no_memory: return font_job_no_file_memory;
+        case read_file_open_failed: break;
+    }
+    return font_job_cannot_open;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// "0x00," to "0xff,": every byte of a font table as it is printed.
+inline constexpr std::size_t hex_item_size = 5;
+inline constexpr std::array<std::array<char, hex_item_size>, 256> hex_items = [] {
+    constexpr char digits[] = "0123456789abcdef";
+    std::array<std::array<char, hex_item_size>, 256> items{};
+    for (std::size_t value = 0; value < 256; ++value) {
+        items[value] = {'0', 'x', digits[value >> 4], digits[value & 15], ','};
+    }
+    return items;
+}();

@@ -1,0 +1,52 @@
+#include "text_output.h"
+
+#include <charconv>
+#include <cstring>
+#include <utility>
+
+TextOutput text_output_open(ByteSink sink, std::size_t block_size) {
+    TextOutput out;
+    out.sink = std::move(sink);
+    out.buffer.resize(block_size);
+    return out;
+}
+
+char* text_output_reserve(TextOutput& out, std::size_t count) {
+    if (out.buffer.size() - out.used < count) text_output_flush(out);
+    return out.buffer.data() + out.used;
+}
+
+void text_output_put(TextOutput& out, std::string_view text) {
+    while (!text.empty()) {
+        std::size_t room = out.buffer.size() - out.used;
+        if (room == 0) {
+            text_output_flush(out);
+            room = out.buffer.size();
+        }
+        const std::size_t part = text.size() < room ? text.size() : room;
+        std::memcpy(out.buffer.data() + out.used, text.data(), part);
+        out.used += part;
+        text.remove_prefix(part);
+    }
+}
+
+void text_output_put_decimal(TextOutput& out, unsigned long long value) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    text_output_put(out, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+bool text_output_flush(TextOutput& out) {
+    if (out.used != 0 && !out.failed) {
+        out.failed = !out.sink(std::string_view(out.buffer.data(), out.used));
+    }
+    out.used = 0;
+    return !out.failed;
+}
+
+ByteSink string_sink(std::string& target) {
+    return [&target](std::string_view bytes) {
+        target.append(bytes);
+        return true;
+    };
+}

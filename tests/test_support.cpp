@@ -1,0 +1,122 @@
+#include "test_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+namespace test {
+
+TempDir::TempDir() {
+    static std::atomic<unsigned> counter{0};
+    std::random_device entropy;
+    const auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = base / ("basconst-test-" + std::to_string(entropy()) + "-" + std::to_string(counter++));
+        if (std::filesystem::create_directory(path)) return;
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    write_file(path, std::string(bytes.begin(), bytes.end()));
+}
+
+std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+FontPicture::FontPicture(std::uint32_t image_width, std::uint32_t image_height, std::uint32_t cell_width,
+                         std::uint32_t cell_height)
+    : pixels(std::size_t{3} * image_width * image_height, 0) {
+    header.magic = 0xbff2;
+    header.image_width = image_width;
+    header.image_height = image_height;
+    header.cell_width = cell_width;
+    header.cell_height = cell_height;
+    header.bits_per_pixel = 24;
+    header.first_char = 32;
+}
+
+void FontPicture::set(std::uint32_t x, std::uint32_t y) {
+    const std::size_t at = 3 * (std::size_t{y} * header.image_width + x);
+    pixels.at(at) = pixels.at(at + 1) = pixels.at(at + 2) = 255;
+}
+
+void FontPicture::fill() { std::fill(pixels.begin(), pixels.end(), std::uint8_t{255}); }
+
+FontPicture two_cell_font() {
+    FontPicture font(18, 9, 9, 9);
+    font.header.char_widths[0] = 3;
+    font.header.char_widths[1] = 9;
+    font.header.char_widths[32] = 7;
+    font.header.char_widths[33] = 8;
+    for (std::uint32_t i = 0; i < 9; ++i) {
+        font.set(i, i);
+        for (std::uint32_t x = 9; x < 18; ++x) font.set(x, i);
+    }
+    return font;
+}
+
+RunResult run_basconst(const std::vector<std::string>& arguments, const std::filesystem::path& cwd,
+                       const RunOptions& options) {
+    const std::filesystem::path captured = cwd.parent_path() / (cwd.filename().string() + ".stdout");
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+        const int out = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || dup2(out, 1) < 0 || chdir(cwd.c_str()) != 0) _exit(127);
+        if (options.file_size_limit != 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{options.file_size_limit, options.file_size_limit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+        }
+        std::vector<char*> argv;
+        std::string program = BASCONST_EXE;
+        argv.push_back(program.data());
+        std::vector<std::string> copies = arguments;
+        for (auto& argument : copies) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int wait_status = 0;
+    waitpid(child, &wait_status, 0);
+    RunResult result;
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    result.output = read_file(captured);
+    std::filesystem::remove(captured);
+    return result;
+}
+
+}  // namespace test

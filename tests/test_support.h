@@ -1,0 +1,61 @@
+// Helpers shared by the tests: fresh folders, files, fonts drawn in code, and
+// running the built program as a user would.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "font/bff.h"
+
+namespace test {
+
+// A fresh empty folder, removed with everything in it at the end of the test.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::filesystem::path operator/(const std::string& name) const { return path / name; }
+};
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+std::vector<std::string> folder_entries(const std::filesystem::path& folder);
+
+// A BFF font drawn in code: a picture of image_width x image_height pixels,
+// all clear, with `first_char` 32 unless changed.
+struct FontPicture {
+    BffHeader header;
+    std::vector<std::uint8_t> pixels;  // three bytes per pixel
+
+    FontPicture(std::uint32_t image_width, std::uint32_t image_height, std::uint32_t cell_width,
+                std::uint32_t cell_height);
+    // Sets pixel (x, y) to 255, 255, 255.
+    void set(std::uint32_t x, std::uint32_t y);
+    // Sets every pixel of the picture.
+    void fill();
+    std::vector<std::uint8_t> file() const { return encode_bff(header, pixels); }
+};
+
+// The two 9 x 9 cells side by side: a diagonal for code 32, all set for 33.
+FontPicture two_cell_font();
+
+struct RunResult {
+    int status = -1;     // exit status, or -1 when the program did not exit normally
+    std::string output;  // standard output
+};
+
+struct RunOptions {
+    std::uint64_t file_size_limit = 0;  // RLIMIT_FSIZE in bytes when nonzero; SIGXFSZ is ignored
+};
+
+// Runs the built basconst with `arguments` in folder `cwd`.
+RunResult run_basconst(const std::vector<std::string>& arguments, const std::filesystem::path& cwd,
+                       const RunOptions& options = {});
+
+}  // namespace test
