@@ -12,7 +12,10 @@ TextOutput text_output_open(ByteSink sink, std::size_t block_size) {
 }
 
 char* text_output_reserve(TextOutput& out, std::size_t count) {
-    if (out.buffer.size() - out.used < count) text_output_flush(out);
+    if (out.buffer.size() - out.used < count) {
+        text_output_flush(out);
+        if (out.buffer.size() < count) out.buffer.resize(count);
+    }
     return out.buffer.data() + out.used;
 }
 

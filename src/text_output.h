@@ -27,8 +27,8 @@ struct TextOutput {
 // A writer that sends blocks of up to `block_size` bytes to `sink`.
 TextOutput text_output_open(ByteSink sink, std::size_t block_size = text_output_block);
 
-// Room for at least `count` bytes at the returned pointer; `count` must not
-// exceed the block size. Advance with text_output_commit.
+// Room for at least `count` bytes at the returned pointer (the buffer grows
+// when `count` exceeds a block). Advance with text_output_commit.
 char* text_output_reserve(TextOutput& out, std::size_t count);
 inline void text_output_commit(TextOutput& out, const char* end) {
     out.used = static_cast<std::size_t>(end - out.buffer.data());

@@ -44,6 +44,8 @@ struct FontPicture {
 
 // The two 9 x 9 cells side by side: a diagonal for code 32, all set for 33.
 FontPicture two_cell_font();
+// Its font table under the name tiny, byte for byte.
+extern const std::string tiny_font_table;
 
 struct RunResult {
     int status = -1;     // exit status, or -1 when the program did not exit normally

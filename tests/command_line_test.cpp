@@ -1,0 +1,161 @@
+// The built program run as a user would, in a fresh folder: messages, exit
+// statuses and the files left behind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct UsageCase {
+    const char* name;
+    Args arguments;
+    const char* output;
+};
+
+std::ostream& operator<<(std::ostream& out, const UsageCase& c) { return out << c.name; }
+
+const char* const missing_argument = "\nExpecing font/bmp file name without the BFF extension\n";
+const char* const not_an_option = "\nexpecting -f or -b";
+
+const UsageCase usage_cases[] = {
+    {"NoArguments", {}, missing_argument},
+    {"OptionWithoutName", {"-f"}, missing_argument},
+    {"UnknownOptionWithoutName", {"-x"}, missing_argument},
+    {"NoDash", {"f", "tiny"}, not_an_option},
+    {"EmptyOption", {"", "tiny"}, not_an_option},
+    {"UnknownLetter", {"-x", "tiny"}, ""},
+    {"UpperCaseF", {"-F", "tiny"}, ""},
+    {"LoneDash", {"-", "tiny"}, ""},
+};
+
+class Usage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(Usage, PrintsItsMessageFailsAndRunsNoJob) {
+    test::TempDir dir;
+    test::write_file(dir / "tiny.bff", test::two_cell_font().file());
+    const test::RunResult result = test::run_basconst(GetParam().arguments, dir.path);
+    EXPECT_EQ(result.output, GetParam().output);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(test::folder_entries(dir.path), Args{"tiny.bff"});
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, Usage, testing::ValuesIn(usage_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class FontCommand : public testing::Test {
+protected:
+    test::TempDir dir;
+    void SetUp() override { test::write_file(dir / "tiny.bff", test::two_cell_font().file()); }
+    test::RunResult run(const Args& arguments, const test::RunOptions& options = {}) {
+        return test::run_basconst(arguments, dir.path, options);
+    }
+};
+
+TEST_F(FontCommand, WritesTheFontTable) {
+    const test::RunResult result = run({"-f", "tiny"});
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(test::read_file(dir / "tiny.bas"), test::tiny_font_table);
+    EXPECT_EQ(test::folder_entries(dir.path), (Args{"tiny.bas", "tiny.bff"}));
+}
+
+TEST_F(FontCommand, LongerOptionsAndFurtherArgumentsAreIgnored) {
+    test::write_file(dir / "tiny.bas", std::string("an older table"));
+    const test::RunResult result = run({"-font", "tiny", "extra", "arguments"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(test::read_file(dir / "tiny.bas"), test::tiny_font_table);
+}
+
+TEST_F(FontCommand, AMissingFontIsReported) {
+    const test::RunResult result = run({"-f", "other"});
+    EXPECT_EQ(result.output, "\nCant open file other.bff");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(test::folder_entries(dir.path), Args{"tiny.bff"});
+}
+
+TEST_F(FontCommand, AnInvalidFontIsRefusedAndTheOldTableKept) {
+    auto file = test::two_cell_font().file();
+    file.resize(200);  // shorter than the header
+    test::write_file(dir / "bad.bff", file);
+    test::write_file(dir / "bad.bas", std::string("kept"));
+    const test::RunResult result = run({"-f", "bad"});
+    EXPECT_EQ(result.output, "\nInvalid font file bad.bff");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(test::read_file(dir / "bad.bas"), "kept");
+}
+
+struct NameCase {
+    const char* name;
+    const char* argument;
+    const char* input;     // relative to the test folder
+    const char* output;    // relative to the test folder
+    const char* constant;  // as it opens the table
+};
+
+std::ostream& operator<<(std::ostream& out, const NameCase& c) { return out << c.name; }
+
+const NameCase name_cases[] = {
+    {"ExtensionCut", "my.font", "my.font.bff", "my.bas", "constant my$ {"},
+    {"DirectoryKept", "fonts/small", "fonts/small.bff", "fonts/small.bas", "constant fonts/small$ {"},
+    {"DotInADirectoryIsNoExtension", "dir.v2/font", "dir.v2/font.bff", "dir.v2/font.bas",
+     "constant dir.v2/font$ {"},
+    {"ParentDirectory", "../small", "small.bff", "small.bas", "constant ../small$ {"},
+};
+
+class FontNames : public testing::TestWithParam<NameCase> {};
+
+TEST_P(FontNames, NameTheOutputAndTheConstant) {
+    const NameCase& c = GetParam();
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "work");
+    const std::filesystem::path input = dir / c.input;
+    std::filesystem::create_directories(input.parent_path());
+    test::write_file(input, test::two_cell_font().file());
+    // Runs in the subfolder "work", so that "../" names the test folder.
+    const bool parent = std::string(c.argument).starts_with("../");
+    const std::filesystem::path cwd = parent ? dir / "work" : dir.path;
+    const test::RunResult result = test::run_basconst({"-f", c.argument}, cwd);
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::string table = test::read_file(dir / c.output);
+    EXPECT_EQ(table.substr(27, std::string(c.constant).size()), c.constant);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, FontNames, testing::ValuesIn(name_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FontCommand, ANameOfAnyLengthWorks) {
+    const std::string stem(240, 'n');
+    std::filesystem::create_directories(dir / stem / stem);
+    const std::string name = stem + "/" + stem + "/" + stem;
+    test::write_file(dir / (name + ".bff"), test::two_cell_font().file());
+    const test::RunResult result = run({"-f", name});
+    EXPECT_EQ(result.status, 0);
+    const std::string table = test::read_file(dir / (name + ".bas"));
+    EXPECT_EQ(table.substr(27, 9 + name.size() + 3), "constant " + name + "$ {");
+}
+
+TEST_F(FontCommand, AWriteFailureKeepsTheOldTableAndLeavesNoTemporaryFile) {
+    test::write_file(dir / "tiny.bas", std::string("old table"));
+    test::RunOptions options;
+    options.file_size_limit = 100;  // the table is 345 bytes
+    const test::RunResult result = run({"-f", "tiny"}, options);
+    EXPECT_EQ(result.output, "\nCant write file tiny.bas");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(test::read_file(dir / "tiny.bas"), "old table");
+    EXPECT_EQ(test::folder_entries(dir.path), (Args{"tiny.bas", "tiny.bff"}));
+}
+
+TEST_F(FontCommand, AFolderInTheWayIsAWriteFailure) {
+    std::filesystem::create_directory(dir / "tiny.bas");
+    const test::RunResult result = run({"-f", "tiny"});
+    EXPECT_EQ(result.output, "\nCant write file tiny.bas");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(test::folder_entries(dir.path), (Args{"tiny.bas", "tiny.bff"}));
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// The buffered writer and the output file that appears complete or not at all.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "file_io.h"
+#include "test_support.h"
+#include "text_output.h"
+
+namespace {
+
+TEST(TextOutput, SendsEverythingInBlocksOfTheGivenSize) {
+    std::vector<std::string> blocks;
+    TextOutput out = text_output_open(
+        [&blocks](std::string_view bytes) {
+            blocks.emplace_back(bytes);
+            return true;
+        },
+        4);
+    text_output_put(out, "abcdefghij");
+    text_output_put_decimal(out, 18446744073709551615ull);
+    char* cursor = text_output_reserve(out, 6);  // more than a block: the buffer grows
+    for (const char c : std::string("uvwxyz")) *cursor++ = c;
+    text_output_commit(out, cursor);
+    ASSERT_TRUE(text_output_flush(out));
+    std::string all;
+    for (const auto& block : blocks) all += block;
+    EXPECT_EQ(all, "abcdefghij18446744073709551615uvwxyz");
+    EXPECT_EQ(blocks.front(), "abcd");
+}
+
+TEST(TextOutput, AFailedBlockFailsTheOutputAndDropsTheRest) {
+    std::string received;
+    int calls = 0;
+    TextOutput out = text_output_open(
+        [&](std::string_view bytes) {
+            if (++calls == 2) return false;
+            received += bytes;
+            return true;
+        },
+        4);
+    text_output_put(out, "0123456789abcdef");
+    EXPECT_FALSE(text_output_flush(out));
+    EXPECT_EQ(received, "0123");
+    EXPECT_EQ(calls, 2);
+}
+
+class ReplacingFileTest : public testing::Test {
+protected:
+    test::TempDir dir;
+};
+
+TEST_F(ReplacingFileTest, CommitPutsTheFileInPlaceAndLeavesNothingElse) {
+    test::write_file(dir / "out.bas", std::string("old contents"));
+    {
+        ReplacingFile output;
+        ASSERT_TRUE(replacing_file_open(output, dir / "out.bas"));
+        EXPECT_EQ(output.temporary.parent_path(), dir.path);
+        EXPECT_EQ(test::read_file(dir / "out.bas"), "old contents");  // untouched while writing
+        ASSERT_TRUE(replacing_file_sink(output)("new"));
+        ASSERT_TRUE(replacing_file_commit(output));
+    }
+    EXPECT_EQ(test::read_file(dir / "out.bas"), "new");
+    EXPECT_EQ(test::folder_entries(dir.path), std::vector<std::string>{"out.bas"});
+}
+
+TEST_F(ReplacingFileTest, AnOutputNeverCommittedLeavesNoTrace) {
+    test::write_file(dir / "out.bas", std::string("old contents"));
+    {
+        ReplacingFile output;
+        ASSERT_TRUE(replacing_file_open(output, dir / "out.bas"));
+        ASSERT_TRUE(replacing_file_sink(output)("partial"));
+    }
+    EXPECT_EQ(test::read_file(dir / "out.bas"), "old contents");
+    EXPECT_EQ(test::folder_entries(dir.path), std::vector<std::string>{"out.bas"});
+}
+
+TEST_F(ReplacingFileTest, ATargetThatIsAFolderFailsTheCommit) {
+    std::filesystem::create_directory(dir / "out.bas");
+    ReplacingFile output;
+    ASSERT_TRUE(replacing_file_open(output, dir / "out.bas"));
+    ASSERT_TRUE(replacing_file_sink(output)("table"));
+    EXPECT_FALSE(replacing_file_commit(output));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "out.bas"));
+    EXPECT_EQ(test::folder_entries(dir.path), std::vector<std::string>{"out.bas"});
+}
+
+TEST_F(ReplacingFileTest, AMissingFolderCannotBeWrittenTo) {
+    ReplacingFile output;
+    EXPECT_FALSE(replacing_file_open(output, dir / "missing" / "out.bas"));
+}
+
+TEST_F(ReplacingFileTest, TheTemporaryNameStaysShortForALongTarget) {
+    const std::string long_name(200, 'n');
+    ReplacingFile output;
+    ASSERT_TRUE(replacing_file_open(output, dir / (long_name + ".bas")));
+    EXPECT_LT(output.temporary.filename().string().size(), 32u);
+    ASSERT_TRUE(replacing_file_commit(output));
+    EXPECT_EQ(test::folder_entries(dir.path), std::vector<std::string>{long_name + ".bas"});
+}
+
+TEST_F(ReplacingFileTest, ReadWholeFile) {
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(read_whole_file(dir / "missing", bytes), read_file_open_failed);
+    EXPECT_EQ(read_whole_file(dir.path, bytes), read_file_open_failed);  // a folder is not a file
+    test::write_file(dir / "empty", std::string());
+    EXPECT_EQ(read_whole_file(dir / "empty", bytes), read_file_ok);
+    EXPECT_TRUE(bytes.empty());
+    const std::string contents(100000, 'q');
+    test::write_file(dir / "full", contents);
+    ASSERT_EQ(read_whole_file(dir / "full", bytes), read_file_ok);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), contents);
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+# Runs GENERATOR with OUTPUT and fails unless OUTPUT equals EXPECTED byte for byte.
+execute_process(COMMAND ${GENERATOR} ${OUTPUT} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${GENERATOR} failed: ${status}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT} ${EXPECTED} RESULT_VARIABLE differ)
+file(REMOVE ${OUTPUT})
+if(NOT differ EQUAL 0)
+  message(FATAL_ERROR "${EXPECTED} is not what ${GENERATOR} makes; regenerate it")
+endif()
