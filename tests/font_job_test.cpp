@@ -32,11 +32,18 @@ class FontJob : public testing::Test {
 protected:
     test::TempDir dir;
     std::string name(const std::string& stem) const { return (dir / stem).string(); }
+    // Runs the job on NAME `stem` and expects `message` on standard output.
+    int run(const std::string& stem, const std::string& message) {
+        testing::internal::CaptureStdout();
+        const int result = convert_font_to_bas(name(stem));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), message);
+        return result;
+    }
 };
 
 TEST_F(FontJob, WritesTheTableAndReturnsZero) {
     test::write_file(dir / "tiny.bff", test::two_cell_font().file());
-    ASSERT_EQ(convert_font_to_bas(name("tiny")), font_job_ok);
+    ASSERT_EQ(run("tiny", ""), font_job_ok);
     const std::string table = test::read_file(dir / "tiny.bas");
     EXPECT_EQ(table.substr(0, 36), "// KL_UNIT2 type font file\nconstant ");
     EXPECT_EQ(table.substr(table.size() - 7), ",00 }\n ");
@@ -44,7 +51,7 @@ TEST_F(FontJob, WritesTheTableAndReturnsZero) {
 }
 
 TEST_F(FontJob, AMissingFontIsResultOne) {
-    EXPECT_EQ(convert_font_to_bas(name("tiny")), font_job_cannot_open);
+    EXPECT_EQ(run("tiny", "\nCant open file " + name("tiny.bff")), font_job_cannot_open);
     EXPECT_TRUE(test::folder_entries(dir.path).empty());
 }
 
@@ -53,7 +60,7 @@ TEST_F(FontJob, AnInvalidFontIsResultTwoAndTouchesNoOutput) {
     file.resize(file.size() - 4);  // the last sampled byte is missing
     test::write_file(dir / "tiny.bff", file);
     test::write_file(dir / "tiny.bas", std::string("kept"));
-    EXPECT_EQ(convert_font_to_bas(name("tiny")), font_job_invalid_font);
+    EXPECT_EQ(run("tiny", "\nInvalid font file " + name("tiny.bff")), font_job_invalid_font);
     EXPECT_EQ(test::read_file(dir / "tiny.bas"), "kept");
     EXPECT_EQ(test::folder_entries(dir.path), (std::vector<std::string>{"tiny.bas", "tiny.bff"}));
 }
@@ -61,7 +68,7 @@ TEST_F(FontJob, AnInvalidFontIsResultTwoAndTouchesNoOutput) {
 TEST_F(FontJob, AFolderInTheWayIsAWriteFailure) {
     test::write_file(dir / "tiny.bff", test::two_cell_font().file());
     std::filesystem::create_directory(dir / "tiny.bas");
-    EXPECT_EQ(convert_font_to_bas(name("tiny")), font_job_write_failed);
+    EXPECT_EQ(run("tiny", "\nCant write file " + name("tiny.bas")), font_job_write_failed);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "tiny.bas"));
     EXPECT_EQ(test::folder_entries(dir.path), (std::vector<std::string>{"tiny.bas", "tiny.bff"}));
 }

@@ -41,3 +41,7 @@ FontJobResult run_font_job(std::string_view name, std::string_view extension, Fo
 int convert_font_to_bas(std::string_view name) {
     return run_font_job(name, ".bas", write_font_table, true);
 }
+
+int convert_font_to_c_array(std::string_view name) {
+    return run_font_job(name, ".h", write_font_c_array, false);
+}

@@ -1,0 +1,49 @@
+// The C-array header: an array of unsigned char holding the table header as
+// decimal numbers, then one line per glyph record labelled with its character.
+#include <cstring>
+
+#include "font/font_writers.h"
+#include "hex_table.h"
+
+namespace {
+
+void put_number(TextOutput& out, std::uint32_t value) {
+    text_output_put_decimal(out, value);
+    text_output_put(out, ",");
+}
+
+}  // namespace
+
+void write_font_c_array(const PackedFont& font, std::string_view array_name, TextOutput& out) {
+    const FontMetrics& metrics = font.metrics;
+    text_output_put(out, "\nconst unsigned char ");
+    text_output_put(out, array_name);
+    text_output_put(out, "[] =\n{\n");
+    // Here bytes_per_glyph is one number; table_size is split high byte first.
+    for (const std::uint32_t value :
+         {std::uint32_t{metrics.glyph_width}, std::uint32_t{metrics.glyph_height}, std::uint32_t{metrics.min_width},
+          std::uint32_t{metrics.max_width}, std::uint32_t{metrics.bytes_per_glyph},
+          std::uint32_t{metrics.table_size} >> 8, std::uint32_t{metrics.table_size} & 0xff, 0u}) {
+        put_number(out, value);
+    }
+    text_output_put(out, "\n");
+
+    // The label carries the code as one raw byte, whatever its value; codes
+    // run on from first_char for every record and wrap after 255.
+    const std::size_t record_size = metrics.bytes_per_glyph;
+    constexpr std::string_view label_start = " /& ";
+    constexpr std::string_view label_end = "  &/\n";
+    std::uint8_t code = font.header.first_char;
+    for (std::size_t offset = 0; offset < font.glyphs.size(); offset += record_size, ++code) {
+        char* cursor = text_output_reserve(out, record_size * hex_item_size + label_start.size() + 1 + label_end.size());
+        for (std::size_t i = 0; i < record_size; ++i, cursor += hex_item_size) {
+            std::memcpy(cursor, hex_items[font.glyphs[offset + i]].data(), hex_item_size);
+        }
+        std::memcpy(cursor, label_start.data(), label_start.size());
+        cursor += label_start.size();
+        *cursor++ = static_cast<char>(code);
+        std::memcpy(cursor, label_end.data(), label_end.size());
+        text_output_commit(out, cursor + label_end.size());
+    }
+    text_output_put(out, "00\n };\n");
+}
