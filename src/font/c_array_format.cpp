@@ -19,13 +19,11 @@ void write_font_c_array(const PackedFont& font, std::string_view array_name, Tex
     text_output_put(out, "\nconst unsigned char ");
     text_output_put(out, array_name);
     text_output_put(out, "[] =\n{\n");
-    // Here bytes_per_glyph is one number; table_size is split high byte first.
-    for (const std::uint32_t value :
-         {std::uint32_t{metrics.glyph_width}, std::uint32_t{metrics.glyph_height}, std::uint32_t{metrics.min_width},
-          std::uint32_t{metrics.max_width}, std::uint32_t{metrics.bytes_per_glyph},
-          std::uint32_t{metrics.table_size} >> 8, std::uint32_t{metrics.table_size} & 0xff, 0u}) {
-        put_number(out, value);
-    }
+    // The same header as the font table's, but with bytes_per_glyph as one number.
+    const std::array<std::uint8_t, 9> header = font_table_header(metrics);
+    for (std::size_t i = 0; i < 4; ++i) put_number(out, header[i]);
+    put_number(out, metrics.bytes_per_glyph);
+    for (std::size_t i = 6; i < 9; ++i) put_number(out, header[i]);
     text_output_put(out, "\n");
 
     // The label carries the code as one raw byte, whatever its value; codes

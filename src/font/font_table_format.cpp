@@ -10,28 +10,19 @@ namespace {
 constexpr std::string_view continuation = " \\\n";
 constexpr std::size_t glyph_bytes_per_line = 14;
 
-void put_hex(TextOutput& out, std::uint32_t value) {
-    const auto& item = hex_items[value & 0xff];
+void put_hex(TextOutput& out, std::uint8_t value) {
+    const auto& item = hex_items[value];
     text_output_put(out, std::string_view(item.data(), item.size()));
 }
 
 }  // namespace
 
 void write_font_table(const PackedFont& font, std::string_view constant_name, TextOutput& out) {
-    const FontMetrics& metrics = font.metrics;
     text_output_put(out, "// KL_UNIT2 type font file\nconstant ");
     text_output_put(out, constant_name);
     text_output_put(out, "$ { 0x51,0x20,0x87,0xa2, \\\n");
 
-    // The table header. bytes_per_glyph is stored low byte first and
-    // table_size high byte first: the device reads them so.
-    for (const std::uint32_t value :
-         {std::uint32_t{metrics.glyph_width}, std::uint32_t{metrics.glyph_height}, std::uint32_t{metrics.min_width},
-          std::uint32_t{metrics.max_width}, std::uint32_t{metrics.bytes_per_glyph} & 0xff,
-          std::uint32_t{metrics.bytes_per_glyph} >> 8, std::uint32_t{metrics.table_size} >> 8,
-          std::uint32_t{metrics.table_size} & 0xff, 0u}) {
-        put_hex(out, value);
-    }
+    for (const std::uint8_t byte : font_table_header(font.metrics)) put_hex(out, byte);
     text_output_put(out, continuation);
 
     // Glyph bytes, 14 to a line, counted across record boundaries.

@@ -11,6 +11,18 @@ std::uint32_t font_record_count(const FontMetrics& metrics, std::uint32_t packed
     return std::max(covered, packed_count) + 1;
 }
 
+std::array<std::uint8_t, 9> font_table_header(const FontMetrics& metrics) {
+    return {metrics.glyph_width,
+            metrics.glyph_height,
+            metrics.min_width,
+            metrics.max_width,
+            static_cast<std::uint8_t>(metrics.bytes_per_glyph & 0xff),
+            static_cast<std::uint8_t>(metrics.bytes_per_glyph >> 8),
+            static_cast<std::uint8_t>(metrics.table_size >> 8),
+            static_cast<std::uint8_t>(metrics.table_size & 0xff),
+            0};
+}
+
 FontJobResult pack_font(std::span<const std::uint8_t> file, PackedFont& font) {
     std::span<const std::uint8_t> pixel_data;
     if (!read_bff_font(file, font.header, pixel_data) ||

@@ -2,6 +2,7 @@
 // before they format their output.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -32,6 +33,11 @@ enum FontJobResult : int {
 // The number of records written: one per packed glyph, and at least as many as
 // the table size covers, plus a closing zero record.
 std::uint32_t font_record_count(const FontMetrics& metrics, std::uint32_t packed_count);
+
+// The nine-byte font table header: glyph width and height, smallest and
+// largest advance width, bytes_per_glyph low byte first, table_size high byte
+// first, and 0. The two opposite byte orders are what the device reads.
+std::array<std::uint8_t, 9> font_table_header(const FontMetrics& metrics);
 
 // Packs a font held in memory. Returns font_job_ok, font_job_invalid_font or
 // font_job_no_glyph_memory.
