@@ -11,9 +11,10 @@ all:
 
 demo: all
 	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo
-	cp examples/sample_font.bff $(BUILD)/demo/
-	cd $(BUILD)/demo && ../basconst -f sample_font
+	cp examples/sample_font.bff examples/sample_image.bmp $(BUILD)/demo/
+	cd $(BUILD)/demo && ../basconst -f sample_font && ../basconst -b sample_image
 	@echo; echo "== $(BUILD)/demo/sample_font.bas (first lines) =="; head -n 12 $(BUILD)/demo/sample_font.bas
+	@echo; echo "== $(BUILD)/demo/sample_image.bas (first lines) =="; head -n 6 $(BUILD)/demo/sample_image.bas
 
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j 2

@@ -1,9 +1,10 @@
-// basconst: converts a BFF font (-f NAME) into a font table for the device's
-// BASIC, as a .bas constant.
+// basconst: converts a BFF font (-f NAME) or a 24-bit BMP (-b NAME) into a
+// constant table for the device's BASIC.
 #include <cstdio>
 
 #include "console.h"
 #include "font/font_writers.h"
+#include "image/image_writer.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (option[1] == 'f') return convert_font_to_bas(argv[2]) == 0 ? 0 : 1;
+    if (option[1] == 'b') return convert_bmp_to_bas(argv[2]) == 0 ? 0 : 1;
     // Any other letter, or a lone dash: no job runs.
     return 1;
 }

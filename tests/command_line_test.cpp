@@ -30,6 +30,7 @@ const UsageCase usage_cases[] = {
     {"EmptyOption", {"", "tiny"}, not_an_option},
     {"UnknownLetter", {"-x", "tiny"}, ""},
     {"UpperCaseF", {"-F", "tiny"}, ""},
+    {"UpperCaseB", {"-B", "tiny"}, ""},
     {"LoneDash", {"-", "tiny"}, ""},
 };
 

@@ -1,0 +1,26 @@
+// The -b job: a 24-bit BMP to the image table, a .bas constant holding the
+// picture's size and every pixel's red, green and blue reduced to 6 bits.
+#pragma once
+
+#include <string_view>
+
+#include "image/bmp.h"
+#include "text_output.h"
+
+enum ImageJobResult : int {
+    image_job_ok = 0,
+    image_job_failed = 1,  // every failure, each with its diagnostic
+};
+
+// Converts NAME.bmp into NAME.bas. Returns an ImageJobResult.
+int convert_bmp_to_bas(std::string_view name);
+
+// The largest width and height the table's 16-bit size fields can state.
+inline constexpr std::int32_t image_table_max_side = 65535;
+
+// Whether the table goes to the device's flash memory: more than 15000 pixel
+// values (3 x width x height, formed without overflow).
+bool image_table_in_flash(std::uint32_t width, std::uint32_t height);
+
+// Writes the image table of a 24-bit `image` as the constant `constant_name`$.
+void write_image_table(const BmpImage& image, std::string_view constant_name, TextOutput& out);

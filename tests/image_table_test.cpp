@@ -1,0 +1,111 @@
+// The image table text, byte for byte, for pictures drawn in code.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "image/image_writer.h"
+#include "test_support.h"
+
+namespace {
+
+struct Rgb {
+    std::uint8_t red, green, blue;
+};
+
+// A 24-bit image whose rows, from the top, are given.
+BmpImagePtr picture(const std::vector<std::vector<Rgb>>& rows) {
+    BmpImagePtr image(bmp_new(static_cast<std::uint32_t>(rows[0].size()), static_cast<std::uint32_t>(rows.size()), 24));
+    for (std::uint32_t y = 0; y < rows.size(); ++y) {
+        for (std::uint32_t x = 0; x < rows[y].size(); ++x) {
+            bmp_put_pixel_rgb(image.get(), x, y, rows[y][x].red, rows[y][x].green, rows[y][x].blue);
+        }
+    }
+    return image;
+}
+
+BmpImagePtr plain(std::uint32_t width, std::uint32_t height) { return BmpImagePtr(bmp_new(width, height, 24)); }
+
+std::string table(const BmpImage& image, std::string_view name) {
+    std::string text;
+    TextOutput out = text_output_open(string_sink(text));
+    write_image_table(image, name, out);
+    EXPECT_TRUE(text_output_flush(out));
+    return text;
+}
+
+std::string opening(const std::string& text) { return text.substr(0, text.find(" \\\n")); }
+
+TEST(ImageTable, TwoByTwo) {
+    const auto image = picture({{{255, 0, 0}, {0, 255, 0}}, {{0, 0, 255}, {255, 255, 255}}});
+    EXPECT_EQ(table(*image, "pic"),
+              "\nconstant pic$ { 0,2,0,2 \\\n"
+              ",63,0,0,0,63,0,0,0,63,63,63,63 }\n");
+}
+
+TEST(ImageTable, LineBreakAfterEverySixthPixel) {
+    const auto image = picture({std::vector<Rgb>(7, {128, 64, 252})});
+    EXPECT_EQ(table(*image, "bar"),
+              "\nconstant bar$ { 0,1,0,7 \\\n"
+              ",32,16,63,32,16,63,32,16,63,32,16,63,32,16,63,32,16,63 \\\n"
+              ",32,16,63 }\n");
+}
+
+TEST(ImageTable, PixelCountAMultipleOfSixEndsWithAnEmptyLine) {
+    const auto image = picture({{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {{10, 20, 30}, {40, 50, 60}, {200, 100, 0}}});
+    EXPECT_EQ(table(*image, "row"),
+              "\nconstant row$ { 0,2,0,3 \\\n"
+              ",0,0,0,1,1,1,1,2,2,2,5,7,10,12,15,50,25,0 \\\n"
+              " }\n");
+}
+
+TEST(ImageTable, ChannelsKeepTheirTopSixBits) {
+    const auto image = picture({{{3, 4, 127}, {128, 255, 0}}});
+    EXPECT_EQ(table(*image, "c"), "\nconstant c$ { 0,1,0,2 \\\n,0,1,31,32,63,0 }\n");
+}
+
+struct FormCase {
+    const char* name;
+    std::uint32_t width;
+    std::uint32_t height;
+    const char* opening;
+};
+
+std::ostream& operator<<(std::ostream& out, const FormCase& c) { return out << c.name; }
+
+class ImageTableForm : public testing::TestWithParam<FormCase> {};
+
+TEST_P(ImageTableForm, SizeBytesAndPlacement) {
+    const FormCase& c = GetParam();
+    EXPECT_EQ(opening(table(*plain(c.width, c.height), "img")), c.opening);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ImageTableForm,
+    testing::Values(FormCase{"FifteenThousandValuesArePlain", 100, 50, "\nconstant img$ { 0,50,0,100"},
+                    FormCase{"MoreAreFlash", 101, 50, "\nconstant flash img$ { 0,50,0,101"},
+                    FormCase{"HighAndLowBytes", 300, 20, "\nconstant flash img$ { 0,20,1,44"},
+                    FormCase{"LargestSide", 65535, 1, "\nconstant flash img$ { 0,1,255,255"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImageTable, FlashChoiceDoesNotOverflow) {
+    EXPECT_FALSE(image_table_in_flash(5000, 1));
+    EXPECT_TRUE(image_table_in_flash(5001, 1));
+    // 3 x 26755 x 26755 passes 2^31, and 3 x 65536 x 65536 is 0 in 32 bits.
+    EXPECT_TRUE(image_table_in_flash(26755, 26755));
+    EXPECT_TRUE(image_table_in_flash(65536, 65536));
+    EXPECT_TRUE(image_table_in_flash(0xffffffffu, 0xffffffffu));
+}
+
+TEST(ImageTable, NoPixelsGivesTheSizeAndTheClosing) {
+    for (const auto& [width, height] : {std::pair{0u, 5u}, std::pair{5u, 0u}}) {
+        BmpImage image;
+        image.width = width;
+        image.height = height;
+        image.depth = 24;
+        EXPECT_EQ(table(image, "none"), "\nconstant none$ { 0," + std::to_string(height) + ",0," +
+                                            std::to_string(width) + " \\\n }\n");
+    }
+}
+
+}  // namespace
