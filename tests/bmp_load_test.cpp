@@ -12,6 +12,7 @@
 
 #include "bmp_fixtures.h"
 #include "image/bmp.h"
+#include "image/bmp_format.h"
 #include "image/bmp_internal.h"
 #include "image/bmp_source.h"
 
@@ -100,6 +101,9 @@ const BadFileCase bad_file_cases[] = {
      BmpStatus::UnsupportedFormat},
     // ... while a negative width (6) is no picture at all.
     {"negative_width", changed(2, 2, 24, [](TestBmp& f) { f.width = static_cast<std::uint32_t>(-2); }),
+     BmpStatus::MalformedFile},
+    {"negative_width_without_rows",
+     changed(2, 2, 24, [](TestBmp& f) { f.width = static_cast<std::uint32_t>(-2); f.height = 0; }),
      BmpStatus::MalformedFile},
     // Rows that do not fit image_size / height would address past the buffer.
     {"image_size_short_of_the_rows", changed(3, 2, 24, [](TestBmp& f) { f.image_size = 17; f.pixels.resize(17); }),
@@ -265,6 +269,22 @@ TEST(HeaderFields, AreReadFromThePublishedOffsets)
     EXPECT_EQ(image->y_pixels_per_metre, 0xF1F2F3F4u);
     EXPECT_EQ(image->colours_used, 0x15161718u);
     EXPECT_EQ(image->colours_important, 0x191A1B1Cu);
+}
+
+// A derived size beyond 32 bits must not be cut to its low 32 bits: here
+// those would pass the row check (4294967292 / 2147483647 = 1 byte per row)
+// and only a 4 GB file would show the difference at load.
+TEST(HeaderCheck, DerivedSizeMustFit32Bits)
+{
+    BmpImage header;
+    header.signature = 19778;
+    header.info_size = 40;
+    header.depth = 8;
+    header.width = 1;
+    header.height = 0x7FFFFFFF;
+    header.pixel_offset = 1078;
+    BmpBodyLayout body;
+    EXPECT_EQ(bmp_check_header(header, body), BmpStatus::MalformedFile);
 }
 
 // --- Sources of unknown length --------------------------------------------------------

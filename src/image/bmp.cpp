@@ -60,8 +60,9 @@ std::optional<std::size_t> locate_pixel(const BmpImage* image, std::uint32_t x, 
         bmp_set_status(BmpStatus::WrongDepth);
         return std::nullopt;
     }
-    const std::uint32_t bytes_per_pixel = access == PixelAccess::Index ? 1u : image->depth / 8u;
-    const std::uint32_t bytes_used = access == PixelAccess::Index || image->depth == 8 ? 1u : 3u;
+    // The index operations accept only 8 bits, so one byte per pixel for them.
+    const std::uint32_t bytes_per_pixel = image->depth / 8u;
+    const std::uint32_t bytes_used = image->depth == 8 ? 1u : 3u;
     const std::uint32_t stride = image->image_size / image->height;
     const std::uint64_t offset =
         std::uint64_t{image->height - y - 1} * stride + std::uint64_t{x} * bytes_per_pixel;

@@ -11,6 +11,11 @@ namespace {
 
 bool write_bytes(std::FILE* file, std::span<const std::uint8_t> bytes)
 {
+    // An empty buffer (no palette) may have no address, which fwrite must
+    // not be given.
+    if (bytes.empty()) {
+        return true;
+    }
     return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 

@@ -44,6 +44,9 @@ BmpSource bmp_memory_source(std::span<const std::uint8_t> bytes)
 std::size_t bmp_source_read(BmpSource& source, std::span<std::uint8_t> into)
 {
     std::size_t count = 0;
+    if (into.empty()) {
+        return 0;
+    }
     if (source.file != nullptr) {
         count = std::fread(into.data(), 1, into.size(), source.file);
     } else {
