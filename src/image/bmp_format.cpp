@@ -1,0 +1,105 @@
+#include "image/bmp_format.h"
+
+#include <limits>
+
+namespace {
+
+// The largest value a 32-bit field may hold when the format reads it as a
+// signed number and a negative value is not acceptable.
+constexpr std::uint32_t signed_max = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+constexpr std::uint64_t u32_max = std::numeric_limits<std::uint32_t>::max();
+
+// Little-endian whatever the host's byte order: lowest byte first.
+std::uint32_t read_le(std::span<const std::uint8_t> bytes)
+{
+    std::uint32_t value = 0;
+    for (std::size_t i = bytes.size(); i-- > 0;) {
+        value = (value << 8) | bytes[i];
+    }
+    return value;
+}
+
+void write_le(std::uint32_t value, std::span<std::uint8_t> bytes)
+{
+    for (std::uint8_t& byte : bytes) {
+        byte = static_cast<std::uint8_t>(value & 0xFFu);
+        value >>= 8;
+    }
+}
+
+}  // namespace
+
+void bmp_decode_header(const BmpHeaderBytes& bytes, BmpImage& image)
+{
+    const std::span<const std::uint8_t> all(bytes);
+    for (const BmpHeaderField& field : bmp_header_layout) {
+        const std::uint32_t value = read_le(all.subspan(field.offset, field.size));
+        if (field.field16 != nullptr) {
+            image.*field.field16 = static_cast<std::uint16_t>(value);
+        } else {
+            image.*field.field32 = value;
+        }
+    }
+}
+
+void bmp_encode_header(const BmpImage& image, BmpHeaderBytes& bytes)
+{
+    const std::span<std::uint8_t> all(bytes);
+    for (const BmpHeaderField& field : bmp_header_layout) {
+        const std::uint32_t value = field.field16 != nullptr ? image.*field.field16 : image.*field.field32;
+        write_le(value, all.subspan(field.offset, field.size));
+    }
+}
+
+BmpStatus bmp_check_header(BmpImage& image, BmpBodyLayout& body)
+{
+    if (image.signature != bmp_signature) {
+        return BmpStatus::MalformedFile;
+    }
+    if (!bmp_depth_supported(image.depth) || image.compression != 0 ||
+        image.info_size != bmp_info_header_bytes) {
+        return BmpStatus::UnsupportedFormat;
+    }
+    // A negative height marks rows stored top-down, a variant this module
+    // does not handle: read as unsigned it would give a stride of 0.
+    if (image.height > signed_max) {
+        return BmpStatus::UnsupportedFormat;
+    }
+    // A negative width is no picture at all, and would let pixel addresses
+    // run past the pixel buffer.
+    if (image.width > signed_max) {
+        return BmpStatus::MalformedFile;
+    }
+
+    const bool has_palette = image.depth == 8;
+    const std::uint32_t palette_end = bmp_header_bytes + (has_palette ? bmp_palette_bytes : 0);
+    // Pixel rows starting inside the palette mean a palette shorter than the
+    // 256 entries this module always reads.
+    if (has_palette && image.pixel_offset > bmp_header_bytes && image.pixel_offset < palette_end) {
+        return BmpStatus::MalformedFile;
+    }
+
+    const std::uint64_t row_bytes = bmp_padded_row_bytes(image.width, image.depth);
+    if (image.image_size == 0) {
+        // Writers may leave the size of uncompressed rows out. Width and height
+        // are below 2^31 here, so row_bytes < 2^33 and the product < 2^64.
+        const std::uint64_t derived = row_bytes * image.height;
+        if (derived > u32_max) {
+            return BmpStatus::MalformedFile;
+        }
+        image.image_size = static_cast<std::uint32_t>(derived);
+    }
+    // Every pixel of a row must lie inside the stride the pixel operations
+    // use; then no pixel address can leave the buffer.
+    if (image.height > 0) {
+        const std::uint64_t pixel_bytes_per_row = std::uint64_t{image.width} * (image.depth / 8u);
+        if (pixel_bytes_per_row > image.image_size / image.height) {
+            return BmpStatus::MalformedFile;
+        }
+    }
+
+    body.palette_bytes = has_palette ? bmp_palette_bytes : 0;
+    body.gap_bytes = image.pixel_offset > palette_end ? image.pixel_offset - palette_end : 0;
+    body.pixel_bytes = image.image_size;
+    return BmpStatus::Success;
+}
