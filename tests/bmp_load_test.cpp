@@ -569,18 +569,21 @@ TEST_F(BmpFileTest, FailedSaveLeavesTheImage)
 }
 
 #if defined(__linux__)
-// A write that falls short: the device is always full. The image is larger
-// than the stream's buffer, so the failure shows before the close.
+// A write that falls short: the device is always full. The large image fails
+// while it is written; the small one stays in the stream's buffer until the
+// close, which must fail the save as well.
 TEST(BmpSaveToFullDevice, ReportsInputOutputError)
 {
     if (!std::filesystem::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full";
     }
-    const BmpImagePtr image(bmp_new(300, 300, 24));
-    ASSERT_NE(image, nullptr);
-    bmp_save(image.get(), "/dev/full");
-    EXPECT_EQ(bmp_status(), BmpStatus::IoFailure);
-    EXPECT_STREQ(bmp_status_message(), "File input/output error");
+    for (const std::uint32_t side : {300u, 1u}) {
+        const BmpImagePtr image(bmp_new(side, side, 24));
+        ASSERT_NE(image, nullptr);
+        bmp_save(image.get(), "/dev/full");
+        EXPECT_EQ(bmp_status(), BmpStatus::IoFailure) << side;
+        EXPECT_STREQ(bmp_status_message(), "File input/output error");
+    }
 }
 #endif
 

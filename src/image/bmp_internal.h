@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "file_io.h"
 #include "image/bmp.h"
 
 // Sets the module-wide last status that bmp_status reports.
@@ -12,10 +13,7 @@ void bmp_set_status(BmpStatus status);
 // Every file the module reads or writes is opened here, so that a change in
 // how names are turned into open files (wide names on Windows, say) is made in
 // one place.
-struct BmpFileCloser {
-    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-using BmpFilePtr = std::unique_ptr<std::FILE, BmpFileCloser>;
+using BmpFilePtr = FilePtr;
 
 enum class BmpFileMode { Read, Write };
 

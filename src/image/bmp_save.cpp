@@ -54,7 +54,7 @@ void bmp_save(const BmpImage* image, const char* file_name)
         bmp_set_status(BmpStatus::IoFailure);
         return;
     }
-    const BmpFilePtr file = bmp_open_file(file_name, BmpFileMode::Write);
+    BmpFilePtr file = bmp_open_file(file_name, BmpFileMode::Write);
     if (!file) {
         bmp_set_status(BmpStatus::OpenFailed);
         return;
@@ -65,7 +65,8 @@ void bmp_save(const BmpImage* image, const char* file_name)
     // when a caller has changed image_size by hand.
     const bool written = write_bytes(file.get(), header) && write_bytes(file.get(), image->palette) &&
                          write_zeros(file.get(), gap_bytes(*image)) && write_bytes(file.get(), image->pixels);
-    // The close's own outcome (when file goes out of scope) does not change
-    // the status.
-    bmp_set_status(written ? BmpStatus::Success : BmpStatus::IoFailure);
+    // Buffered bytes reach the file only at the close, so a failed close is
+    // a failed save too.
+    const bool closed = std::fclose(file.release()) == 0;
+    bmp_set_status(written && closed ? BmpStatus::Success : BmpStatus::IoFailure);
 }
