@@ -1,16 +1,46 @@
 #include "file_io.h"
 
 #include <cerrno>
+#include <cstring>
 #include <random>
 #include <string>
 #include <system_error>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include "utf16.h"
+#endif
+
 std::filesystem::path path_from_name(std::string_view name) {
+#ifdef _WIN32
+    // Windows names files in UTF-16, and the driver hands on its arguments in
+    // UTF-8, so any name works, whatever the system code page.
+    const std::u16string wide = utf16_from_utf8(name);
+    return std::filesystem::path(std::wstring(wide.begin(), wide.end()));
+#else
     return std::filesystem::path(std::string(name));
+#endif
 }
 
 FilePtr open_file(const std::filesystem::path& path, const char* mode) {
+#ifdef _WIN32
+    std::wstring wide_mode(mode, mode + std::strlen(mode));
+    const std::size_t exclusive = wide_mode.find(L'x');
+    if (exclusive == std::wstring::npos) return FilePtr(_wfopen(path.c_str(), wide_mode.c_str()));
+    // The C runtime's fopen knows no "x": create the file exclusively first.
+    wide_mode.erase(exclusive, 1);
+    const int access = wide_mode.find(L'+') == std::wstring::npos ? _O_WRONLY : _O_RDWR;
+    const int descriptor = _wopen(path.c_str(), access | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (descriptor < 0) return nullptr;
+    std::FILE* file = _wfdopen(descriptor, wide_mode.c_str());
+    if (file == nullptr) _close(descriptor);
+    return FilePtr(file);
+#else
     return FilePtr(std::fopen(path.c_str(), mode));
+#endif
 }
 
 ReadFileResult read_whole_file(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes) {
