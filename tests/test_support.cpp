@@ -157,7 +157,7 @@ RunResult run_basconst(const std::vector<std::string>& arguments, const std::fil
     {
         // Standard output goes to a file that the child inherits.
         SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        HANDLE out = CreateFileW(captured.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+        HANDLE out = CreateFileW(captured.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherited, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         if (out == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + captured.string());
         const HandlePtr out_owner(out);
@@ -166,7 +166,7 @@ RunResult run_basconst(const std::vector<std::string>& arguments, const std::fil
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdOutput = out;
         PROCESS_INFORMATION process{};
-        if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+        if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
                             cwd.c_str(), &startup, &process)) {
             throw std::runtime_error("cannot start " + program.string());
         }
