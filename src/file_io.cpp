@@ -14,12 +14,40 @@
 #include "utf16.h"
 #endif
 
+#ifdef _WIN32
+
+namespace {
+
+// Windows opens a path of MAX_PATH (260) characters or more only in its long
+// form, "\\?\" and the full path. Shorter paths keep the ordinary form, so
+// that they mean exactly what they mean to every other program; the margin
+// leaves room for the temporary name that replaces the file name of an output.
+constexpr std::size_t long_path = 260 - 32;
+
+// `full` in the long form, which takes every character literally: `full` is
+// absolute already, with backslashes only and no `.` or `..`.
+std::filesystem::path long_path_form(const std::wstring& full) {
+    if (full.starts_with(LR"(\\?\)") || full.starts_with(LR"(\\.\)")) return full;
+    if (full.starts_with(LR"(\\)")) return std::filesystem::path(LR"(\\?\UNC\)" + full.substr(2));
+    return std::filesystem::path(LR"(\\?\)" + full);
+}
+
+}  // namespace
+
+#endif
+
 std::filesystem::path path_from_name(std::string_view name) {
 #ifdef _WIN32
     // Windows names files in UTF-16, and the driver hands on its arguments in
     // UTF-8, so any name works, whatever the system code page.
     const std::u16string wide = utf16_from_utf8(name);
-    return std::filesystem::path(std::wstring(wide.begin(), wide.end()));
+    std::filesystem::path path(std::wstring(wide.begin(), wide.end()));
+    // The full path, as GetFullPathNameW makes it: backslashes only, `.` and
+    // `..` resolved.
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    if (error || full.native().size() < long_path) return path;
+    return long_path_form(full.native());
 #else
     return std::filesystem::path(std::string(name));
 #endif
