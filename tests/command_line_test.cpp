@@ -110,6 +110,9 @@ const NameCase name_cases[] = {
      "constant dir.v2/font$ {"},
     {"ParentDirectory", "../small", "small.bff", "small.bas", "constant ../small$ {"},
     {"Blank", "my font", "my font.bff", "my font.bas", "constant my font$ {"},
+#ifdef _WIN32
+    {"BackslashSeparatesFolders", "dir.v2\\font", "dir.v2/font.bff", "dir.v2/font.bas", "constant dir.v2\\font$ {"},
+#endif
 };
 
 class FontNames : public testing::TestWithParam<NameCase> {};
