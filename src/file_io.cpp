@@ -42,11 +42,14 @@ std::filesystem::path path_from_name(std::string_view name) {
     // UTF-8, so any name works, whatever the system code page.
     const std::u16string wide = utf16_from_utf8(name);
     std::filesystem::path path(std::wstring(wide.begin(), wide.end()));
-    // The full path, as GetFullPathNameW makes it: backslashes only, `.` and
-    // `..` resolved.
+    // The full path: backslashes only, `.` and `..` resolved.
     std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    std::filesystem::path full = std::filesystem::absolute(path, error);
     if (error || full.native().size() < long_path) return path;
+    // An absolute path may come back as given, with `/`, `.` or `..` in it,
+    // which the long form would take literally.
+    full = full.lexically_normal();
+    full.make_preferred();
     return long_path_form(full.native());
 #else
     return std::filesystem::path(std::string(name));

@@ -140,6 +140,12 @@ TEST(PathFromName, TakesUtf8AndGivesTheLongPathFormPastMaxPath) {
     EXPECT_EQ(path.find(L"\\.\\"), std::wstring::npos);
     EXPECT_TRUE(path.ends_with(L"\\" + wide_folder + L"\\small.bff"));
     EXPECT_EQ(path.find(wide_folder), path.rfind(wide_folder));  // `..` took one folder away
+    // An absolute name is normalised as well.
+    const std::string absolute = std::filesystem::current_path().string() + "/" + folder + "/../x/" + folder;
+    const std::wstring from_absolute = path_from_name(absolute).native();
+    EXPECT_EQ(from_absolute.find(L'/'), std::wstring::npos);
+    EXPECT_EQ(from_absolute.find(L"\\..\\"), std::wstring::npos);
+    EXPECT_TRUE(from_absolute.ends_with(L"\\x\\" + wide_folder));
 }
 #endif
 
