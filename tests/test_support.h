@@ -54,7 +54,13 @@ struct RunResult {
 
 struct RunOptions {
     std::uint64_t file_size_limit = 0;  // RLIMIT_FSIZE in bytes when nonzero; SIGXFSZ is ignored
+    // Every open that would create a file fails with EROFS, as on a read-only
+    // file system, even for root; existing files still open for reading.
+    bool refuse_file_creation = false;
 };
+
+// Whether run_basconst can arrange refuse_file_creation on this platform.
+bool can_refuse_file_creation();
 
 // Runs the built basconst with `arguments` in folder `cwd`.
 RunResult run_basconst(const std::vector<std::string>& arguments, const std::filesystem::path& cwd,
