@@ -58,7 +58,9 @@ void read_every_pixel(const BmpImage& image) {
 
 void write_table(const BmpImage& image) {
     std::string table;
-    TextOutput out = text_output_open(string_sink(table));
+    // A block smaller than the job's megabyte, whose allocation and clearing
+    // would otherwise be most of the fuzzer's time.
+    TextOutput out = text_output_open(string_sink(table), std::size_t{1} << 16);
     write_image_table(image, "fuzz", out);
     fuzz_check(text_output_flush(out), "writing to memory succeeds");
     fuzz_check(table.starts_with("\nconstant ") && table.ends_with(" }\n"), "the table is closed");

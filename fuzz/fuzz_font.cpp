@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr std::size_t fuzz_block = std::size_t{1} << 16;
+
 using Formatter = void (*)(const PackedFont&, std::string_view, TextOutput&);
 
 std::string format(Formatter formatter, const PackedFont& font, std::size_t block_size) {
@@ -49,13 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_check(font.glyphs.size() == std::size_t{font.record_count} * font.metrics.bytes_per_glyph,
                "record_count records of bytes_per_glyph bytes");
 
-    // A small block, changing with the input, moves every block boundary. The
+    // Blocks smaller than the jobs' megabyte: allocating and clearing a
+    // megabyte per writing would be most of the fuzzer's time. A small block,
+    // changing with the input, moves every block boundary. The
     // second writing is skipped for long tables (cells of thousands of
     // pixels), where it would only slow the fuzzer down.
     const std::size_t small_block = 1 + size % 61;
     const bool compare_blocks = font.glyphs.size() <= 16384;
 
-    const std::string table = format(write_font_table, font, text_output_block);
+    const std::string table = format(write_font_table, font, fuzz_block);
     fuzz_check(table.starts_with("// KL_UNIT2 type font file\nconstant fuzz$ { ") && table.ends_with("00 }\n "),
                "the font table is closed");
     // Every value but the closing one is written 0x..; no other text holds an x.
@@ -64,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_check(!compare_blocks || format(write_font_table, font, small_block) == table,
                "the block size changes nothing");
 
-    const std::string array = format(write_font_c_array, font, text_output_block);
+    const std::string array = format(write_font_c_array, font, fuzz_block);
     fuzz_check(array.starts_with("\nconst unsigned char fuzz[] =\n{\n") && array.ends_with("00\n };\n"),
                "the C array is closed");
     fuzz_check(count_of(array, " /& ") == font.record_count, "one labelled line per record");

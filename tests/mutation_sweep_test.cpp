@@ -74,7 +74,7 @@ std::vector<Variant> variants(const Subject& subject, Mutation mutation) {
     std::vector<Variant> out;
     if (mutation == Mutation::Truncation) {
         for (std::size_t length = 0; length <= subject.header_size + subject.row_size; ++length) {
-            out.push_back({"cut to " + std::to_string(length) + " bytes", Bytes(base.begin(), base.begin() + length)});
+            out.push_back({"cut to " + std::to_string(length) + " bytes", Bytes(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(length))});
         }
         return out;
     }
