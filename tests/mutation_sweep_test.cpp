@@ -96,16 +96,17 @@ std::vector<Variant> variants(const Subject& subject, Mutation mutation) {
     return out;
 }
 
-template <typename Writer, typename Subject>
-std::string in_memory(Writer writer, const Subject& subject, std::string_view name) {
+// What `writer` makes of `source` (an image or a packed font) in memory.
+template <typename Writer, typename Source>
+std::string in_memory(Writer writer, const Source& source, std::string_view name) {
     std::string text;
     TextOutput out = text_output_open(string_sink(text));
-    writer(subject, name, out);
+    writer(source, name, out);
     EXPECT_TRUE(text_output_flush(out));
     return text;
 }
 
-// Runs `job` on NAME `stem` in `dir`; returns its result and what it printed.
+// Runs `job` on NAME `name`; returns its result and what it printed.
 template <typename Job>
 std::pair<int, std::string> run_job(Job job, const std::string& name) {
     testing::internal::CaptureStdout();
