@@ -26,3 +26,28 @@ test-windows:
 
 clean:
 	rm -rf $(BUILD) $(BUILD_WINDOWS)
+
+# Hardening. `make sanitize`: the whole suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer (g++). `make fuzz`: the libFuzzer build (clang
+# 14), which runs the suite under clang's sanitizers too, then both fuzzers
+# for FUZZ_SECONDS each. `make large`: the largest legitimate inputs.
+SANITIZE_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_CXX ?= clang++-14
+FUZZ_SECONDS ?= 60
+
+.PHONY: sanitize fuzz large
+
+sanitize:
+	cmake -S . -B $(SANITIZE_BUILD) -DBASCONST_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
+	cmake --build $(SANITIZE_BUILD) -j 2
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j 2
+
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DBASCONST_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j 2
+	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j 2
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+large: all
+	$(BUILD)/check_large_inputs $(BUILD)/basconst

@@ -7,7 +7,7 @@
 TextOutput text_output_open(ByteSink sink, std::size_t block_size) {
     TextOutput out;
     out.sink = std::move(sink);
-    out.buffer.resize(block_size);
+    out.buffer.resize(block_size == 0 ? 1 : block_size);  // a block holds at least one byte
     return out;
 }
 

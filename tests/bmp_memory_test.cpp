@@ -1,70 +1,23 @@
 // The BMP module's memory use: a header cannot make the loader allocate more
 // than the file can supply, and running out of memory becomes status 2.
-//
-// To see allocations, this file replaces the global operator new and delete
-// for the whole test program. The replacement only calls malloc and free
-// unless a test arms it through AllocationWatch: it then records the largest
-// request and can refuse requests from a given size on.
+// Allocations are seen through the test program's AllocationWatch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "allocation_watch.h"
 #include "bmp_fixtures.h"
 #include "image/bmp.h"
 #include "image/bmp_source.h"
 
 namespace {
 
-std::size_t largest_request = 0;
-std::size_t refuse_from = std::numeric_limits<std::size_t>::max();
-
-// Arms the watch for its lifetime. Assertions belong after it ends, so that
-// the test framework's own allocations are neither counted nor refused.
-class AllocationWatch {
-public:
-    explicit AllocationWatch(std::size_t refuse_at_or_above = std::numeric_limits<std::size_t>::max())
-    {
-        largest_request = 0;
-        refuse_from = refuse_at_or_above;
-    }
-    ~AllocationWatch() { refuse_from = std::numeric_limits<std::size_t>::max(); }
-    AllocationWatch(const AllocationWatch&) = delete;
-    AllocationWatch& operator=(const AllocationWatch&) = delete;
-};
-
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    if (size >= refuse_from) {
-        throw std::bad_alloc();
-    }
-    largest_request = std::max(largest_request, size);
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-
-namespace {
-
 using bmp_test::bmp_file;
+using test::AllocationWatch;
 using bmp_test::TempDir;
 using bmp_test::TestBmp;
 using Bytes = std::vector<std::uint8_t>;
@@ -101,7 +54,7 @@ LoadResult watched(Load load, std::size_t refuse = 2 * megabyte)
         const AllocationWatch watch(refuse);
         image = load();
         status = bmp_status();
-        largest = largest_request;
+        largest = test::largest_allocation();
     }
     return {image, status, largest};
 }

@@ -200,6 +200,19 @@ TEST(PackGlyphs, RefusesAGlyphBufferTooSmall) {
     EXPECT_EQ(glyphs, std::vector<std::uint8_t>(21, 0xee));
 }
 
+// A cell one pixel wide is all spacing: nothing is sampled, so the packer
+// must not even form an address in the pixel data, which may be empty.
+TEST(PackGlyphs, CellsOnePixelWideTouchNoPixelData) {
+    FontPicture font(3, 9, 1, 9);
+    font.header.char_widths[32] = 5;
+    font.header.char_widths[33] = 6;
+    font.header.char_widths[34] = 7;
+    std::vector<std::uint8_t> glyphs(8, 0xee);
+    FontMetrics metrics;
+    ASSERT_EQ(pack_glyphs(font.header, metrics, std::span<const std::uint8_t>(), glyphs), 3);
+    EXPECT_EQ(hex(glyphs), "05 00 06 00 07 00 ee ee");
+}
+
 struct CheckCase {
     const char* name;
     std::function<FontPicture()> make;

@@ -30,6 +30,14 @@ TEST(TextOutput, SendsEverythingInBlocksOfTheGivenSize) {
     EXPECT_EQ(blocks.front(), "abcd");
 }
 
+TEST(TextOutput, ABlockSizeOfZeroStillWritesEverything) {
+    std::string received;
+    TextOutput out = text_output_open(string_sink(received), 0);
+    text_output_put(out, "abc");
+    ASSERT_TRUE(text_output_flush(out));
+    EXPECT_EQ(received, "abc");
+}
+
 TEST(TextOutput, AFailedBlockFailsTheOutputAndDropsTheRest) {
     std::string received;
     int calls = 0;

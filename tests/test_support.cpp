@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -15,6 +16,14 @@
 #else
 #include <fcntl.h>
 #include <signal.h>
+#include <stddef.h>
+#if defined(__linux__)
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#endif
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,6 +157,7 @@ std::wstring quoted(const std::wstring& argument) {
 RunResult run_basconst(const std::vector<std::string>& arguments, const std::filesystem::path& cwd,
                        const RunOptions& options) {
     if (options.file_size_limit != 0) throw std::logic_error("Windows has no file size limit");
+    if (options.refuse_file_creation) throw std::logic_error("Windows cannot refuse file creation here");
     const std::filesystem::path captured = cwd.parent_path() / (cwd.filename().wstring() + L".stdout");
     const std::filesystem::path program = std::filesystem::absolute(BASCONST_EXE).make_preferred();
     std::wstring command_line = quoted(program.wstring());
@@ -185,7 +195,83 @@ RunResult run_basconst(const std::vector<std::string>& arguments, const std::fil
     return result;
 }
 
+bool can_refuse_file_creation() { return false; }
+
 #else
+
+namespace {
+
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
+#define BASCONST_TEST_SECCOMP 1
+#if defined(__x86_64__)
+constexpr std::uint32_t native_audit_arch = AUDIT_ARCH_X86_64;
+#else
+constexpr std::uint32_t native_audit_arch = AUDIT_ARCH_AARCH64;
+#endif
+
+// The low 32 bits of system call argument `index`, where the flags live.
+constexpr std::uint32_t argument_low_word(std::uint32_t index) {
+    const std::uint32_t start = static_cast<std::uint32_t>(offsetof(seccomp_data, args)) + 8 * index;
+    return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? start : start + 4;
+}
+
+constexpr sock_filter statement(std::uint16_t code, std::uint32_t value) { return {code, 0, 0, value}; }
+constexpr sock_filter jump(std::uint16_t code, std::uint32_t value, std::uint8_t if_true, std::uint8_t if_false) {
+    return {code, if_true, if_false, value};
+}
+
+// Installs, in the calling process and everything it executes, a filter under
+// which opening with O_CREAT (or O_TMPFILE) and creat() fail with EROFS.
+// Privileges do not matter: root is refused as well.
+bool install_file_creation_refusal() {
+    constexpr std::uint32_t creating = O_CREAT | (O_TMPFILE & ~O_DIRECTORY);
+    constexpr std::uint32_t allow = SECCOMP_RET_ALLOW;
+    constexpr std::uint32_t refuse = SECCOMP_RET_ERRNO | EROFS;
+    std::vector<sock_filter> filter = {
+        statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        jump(BPF_JMP | BPF_JEQ | BPF_K, native_audit_arch, 1, 0),
+        statement(BPF_RET | BPF_K, allow),
+        statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    // A call whose flags are argument `index`: refused when they create.
+    const auto refuse_creating = [&](std::uint32_t call, std::uint32_t index) {
+        filter.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 4));
+        filter.push_back(statement(BPF_LD | BPF_W | BPF_ABS, argument_low_word(index)));
+        filter.push_back(jump(BPF_JMP | BPF_JSET | BPF_K, creating, 0, 1));
+        filter.push_back(statement(BPF_RET | BPF_K, refuse));
+        filter.push_back(statement(BPF_RET | BPF_K, allow));
+    };
+    const auto refuse_always = [&](std::uint32_t call, std::uint32_t result) {
+        filter.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
+        filter.push_back(statement(BPF_RET | BPF_K, result));
+    };
+    refuse_creating(__NR_openat, 2);
+#ifdef __NR_open
+    refuse_creating(__NR_open, 1);
+#endif
+#ifdef __NR_creat
+    refuse_always(__NR_creat, refuse);
+#endif
+    // Its flags sit behind a pointer; callers fall back to openat.
+#ifdef __NR_openat2
+    refuse_always(__NR_openat2, SECCOMP_RET_ERRNO | ENOSYS);
+#endif
+    filter.push_back(statement(BPF_RET | BPF_K, allow));
+
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+#endif
+
+}  // namespace
+
+bool can_refuse_file_creation() {
+#ifdef BASCONST_TEST_SECCOMP
+    return true;
+#else
+    return false;
+#endif
+}
 
 RunResult run_basconst(const std::vector<std::string>& arguments, const std::filesystem::path& cwd,
                        const RunOptions& options) {
@@ -199,6 +285,13 @@ RunResult run_basconst(const std::vector<std::string>& arguments, const std::fil
             signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{options.file_size_limit, options.file_size_limit};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+        }
+        if (options.refuse_file_creation) {
+#ifdef BASCONST_TEST_SECCOMP
+            if (!install_file_creation_refusal()) _exit(127);
+#else
+            _exit(127);
+#endif
         }
         std::vector<char*> argv;
         std::string program = BASCONST_EXE;

@@ -57,6 +57,9 @@ struct RunResult {
 
 struct RunOptions {
     std::uint64_t file_size_limit = 0;  // RLIMIT_FSIZE in bytes when nonzero; SIGXFSZ is ignored
+    // Every open that would create a file fails with EROFS, as on a read-only
+    // file system, even for root; existing files still open for reading.
+    bool refuse_file_creation = false;
 };
 
 // Whether run_basconst can limit the file size (Windows has no such limit).
@@ -65,6 +68,9 @@ inline constexpr bool file_size_limit_supported = false;
 #else
 inline constexpr bool file_size_limit_supported = true;
 #endif
+
+// Whether run_basconst can arrange refuse_file_creation on this platform.
+bool can_refuse_file_creation();
 
 // Runs the built basconst with `arguments` (UTF-8 on Windows) in folder `cwd`,
 // standard output going to a file.

@@ -84,11 +84,15 @@ int pack_glyphs(const BffHeader& header, FontMetrics& metrics, std::span<const s
         std::size_t full_bytes = 0;
         unsigned pending = 0;
         unsigned mask = 0x80;
-        for (std::uint32_t y = 0; y < header.cell_height; ++y) {
-            // The third byte of each pixel decides whether it is set.
-            const std::uint8_t* sample = pixel_data.data() + (first_row + y) * row_bytes + 3 * first_column + 2;
-            for (std::uint32_t x = 0; x < samples_per_row; ++x, sample += 3) {
-                if (*sample != 0) pending |= mask;
+        // A cell one pixel wide is all spacing: nothing is sampled, and no
+        // address in the pixel data (which may be empty) is formed for it.
+        const std::uint32_t sampled_rows = samples_per_row == 0 ? 0 : header.cell_height;
+        for (std::uint32_t y = 0; y < sampled_rows; ++y) {
+            // The third byte of each pixel decides whether it is set. Indexed
+            // from the row's first sample, so that no pointer passes the last.
+            const std::uint8_t* samples = pixel_data.data() + (first_row + y) * row_bytes + 3 * first_column + 2;
+            for (std::uint32_t x = 0; x < samples_per_row; ++x) {
+                if (samples[std::size_t{3} * x] != 0) pending |= mask;
                 mask >>= 1;
                 if (mask == 0) {
                     record[1 + full_bytes++] = static_cast<std::uint8_t>(pending);

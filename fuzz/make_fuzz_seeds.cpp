@@ -1,0 +1,132 @@
+// Writes the fuzzers' seed corpora: valid BMP images and BFF fonts of several
+// shapes, drawn with the project's own BMP module and BFF encoder.
+// Usage: make_fuzz_seeds FOLDER  (fills FOLDER/bmp and FOLDER/font)
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "font/bff.h"
+#include "image/bmp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && written;
+}
+
+struct ImageShape {
+    const char* name;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint16_t depth;
+    std::uint32_t gap;          // bytes between the header (and palette) and the pixels
+    bool size_field_left_out;   // image_size written as 0
+};
+
+// Padded and unpadded rows, one row or one column, the three depths, a gap
+// before the pixels and an image size of 0.
+constexpr ImageShape image_shapes[] = {
+    {"1x1", 1, 1, 24, 0, false},        {"2x2", 2, 2, 24, 0, false},
+    {"3x5", 3, 5, 24, 0, false},        {"4x3", 4, 3, 24, 0, false},
+    {"7x2", 7, 2, 24, 0, false},        {"17x1", 17, 1, 24, 0, false},
+    {"1x17", 1, 17, 24, 0, false},      {"6x6-gap", 6, 6, 24, 10, false},
+    {"5x4-nosize", 5, 4, 24, 0, true},  {"3x3-8bit", 3, 3, 8, 0, false},
+    {"2x2-32bit", 2, 2, 32, 0, false},  {"20x12", 20, 12, 24, 0, false},
+};
+
+bool write_image(const fs::path& folder, const ImageShape& shape) {
+    const BmpImagePtr image(bmp_new(shape.width, shape.height, shape.depth));
+    if (!image) return false;
+    for (std::uint32_t y = 0; y < shape.height; ++y) {
+        for (std::uint32_t x = 0; x < shape.width; ++x) {
+            const auto value = static_cast<std::uint8_t>(37 * x + 91 * y);
+            if (shape.depth == 8) {
+                bmp_put_pixel_index(image.get(), x, y, value);
+            } else {
+                bmp_put_pixel_rgb(image.get(), x, y, value, static_cast<std::uint8_t>(value ^ 0x5a),
+                                  static_cast<std::uint8_t>(255 - value));
+            }
+        }
+    }
+    if (shape.depth == 8) {
+        for (unsigned entry = 0; entry < 256; ++entry) {
+            const auto level = static_cast<std::uint8_t>(entry);
+            bmp_put_palette_entry(image.get(), level, level, static_cast<std::uint8_t>(255 - level), 128);
+        }
+    }
+    image->pixel_offset += shape.gap;
+    image->total_size += shape.gap;
+    if (shape.size_field_left_out) image->image_size = 0;
+    bmp_save(image.get(), (folder / (std::string(shape.name) + ".bmp")).c_str());
+    return bmp_status() == BmpStatus::Success;
+}
+
+struct FontShape {
+    const char* name;
+    std::uint32_t columns;
+    std::uint32_t rows;
+    std::uint32_t cell_width;
+    std::uint32_t cell_height;
+    std::uint8_t first_char;
+};
+
+// Rows that fill bytes exactly or run on, cells lower than a byte, one pixel
+// wide cells, first characters below 32, past 129 and near 255, and a grid
+// with a partial cell at its edges.
+constexpr FontShape font_shapes[] = {
+    {"9x9-two", 2, 1, 9, 9, 32},     {"8x8-grid", 4, 3, 8, 8, 32},   {"4x8-runon", 3, 2, 4, 8, 65},
+    {"2x17-tail", 5, 1, 2, 17, 48},  {"8x4-low", 4, 2, 8, 4, 32},    {"1x9-narrow", 3, 1, 1, 9, 32},
+    {"5x7-first0", 4, 2, 5, 7, 0},   {"6x6-first200", 3, 3, 6, 6, 200}, {"3x3-first250", 8, 1, 3, 3, 250},
+    {"16x12-big", 2, 1, 16, 12, 32},
+};
+
+bool write_font(const fs::path& folder, const FontShape& shape, bool partial_edge) {
+    BffHeader header;
+    header.magic = 0xbff2;
+    header.image_width = shape.columns * shape.cell_width + (partial_edge ? 1 : 0);
+    header.image_height = shape.rows * shape.cell_height + (partial_edge ? 1 : 0);
+    header.cell_width = shape.cell_width;
+    header.cell_height = shape.cell_height;
+    header.bits_per_pixel = 24;
+    header.first_char = shape.first_char;
+    for (std::size_t code = 0; code < header.char_widths.size(); ++code) {
+        header.char_widths[code] = static_cast<std::uint8_t>(code * 7 % 23);
+    }
+    std::vector<std::uint8_t> pixels(std::size_t{3} * header.image_width * header.image_height);
+    for (std::size_t pixel = 0; pixel < pixels.size() / 3; ++pixel) {
+        const bool set = (pixel * 2654435761u >> 7) % 3 == 0;
+        pixels[3 * pixel] = static_cast<std::uint8_t>(pixel);  // never looked at
+        pixels[3 * pixel + 2] = set ? 255 : 0;
+    }
+    const std::string name = std::string(shape.name) + (partial_edge ? "-edge" : "") + ".bff";
+    return write_bytes(folder / name, encode_bff(header, pixels));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs("usage: make_fuzz_seeds FOLDER\n", stderr);
+        return 2;
+    }
+    const fs::path bmp_folder = fs::path(argv[1]) / "bmp";
+    const fs::path font_folder = fs::path(argv[1]) / "font";
+    std::error_code error;
+    fs::create_directories(bmp_folder, error);
+    fs::create_directories(font_folder, error);
+    bool ok = !error;
+    for (const ImageShape& shape : image_shapes) ok = write_image(bmp_folder, shape) && ok;
+    for (const FontShape& shape : font_shapes) {
+        ok = write_font(font_folder, shape, false) && ok;
+        ok = write_font(font_folder, shape, true) && ok;
+    }
+    if (!ok) std::fputs("make_fuzz_seeds: a seed could not be written\n", stderr);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Runs both fuzzers side by side for SECONDS each (default 60), starting from
+# seed corpora drawn by make_fuzz_seeds, and fails on any finding: a sanitizer
+# report, a broken rule of the target, a unit slower than 10 s, an allocation
+# above 256 MB or a resident size above 2 GB. Prints each fuzzer's closing
+# figures (executions, cov, ft). Usage: fuzz/run.sh BUILD_DIR [SECONDS]
+# BUILD_DIR is a build configured with -DBASCONST_FUZZ=ON.
+set -uo pipefail
+build=${1:?usage: fuzz/run.sh BUILD_DIR [SECONDS]}
+seconds=${2:-60}
+work="$build/fuzz-run"
+rm -rf "$work" && mkdir -p "$work"
+"$build/fuzz/make_fuzz_seeds" "$work/seeds" || exit 1
+
+targets=(bmp font)
+pids=()
+for target in "${targets[@]}"; do
+  mkdir -p "$work/corpus-$target" "$work/findings-$target"
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256 \
+    -print_final_stats=1 -artifact_prefix="$work/findings-$target/" \
+    "$work/corpus-$target" "$work/seeds/$target" >"$work/$target.log" 2>&1 &
+  pids+=($!)
+done
+
+failed=0
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
+  wait "${pids[$i]}"
+  status=$?
+  echo "== fuzz_$target: exit status $status"
+  grep -E '^#[0-9]+[[:space:]]+DONE|^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|slowest_unit_time_sec|peak_rss_mb)' \
+    "$work/$target.log"
+  if [ "$status" -ne 0 ]; then
+    failed=1
+    echo "-- fuzz_$target found something; the end of its log:"
+    tail -n 80 "$work/$target.log"
+    echo "-- saved inputs (replay one with $build/fuzz/fuzz_$target FILE):"
+    ls -l "$work/findings-$target"
+  fi
+done
+exit $failed

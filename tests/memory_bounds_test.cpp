@@ -1,0 +1,147 @@
+// What the font job and the table writers allocate, whatever a header claims:
+// a font costs its file and at most 130 records of the largest size, and the
+// writers never hold more than one output block, however long the table.
+// (The BMP loader's own bounds are in bmp_memory_test.)
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "allocation_watch.h"
+#include "font/font_writers.h"
+#include "font/packed_font.h"
+#include "image/bmp.h"
+#include "image/image_writer.h"
+#include "test_support.h"
+#include "text_output.h"
+
+namespace {
+
+using test::FontPicture;
+
+// The most any font's records take: 129 packed glyphs (codes up to 128) and
+// the closing record, of 8192 bytes for cells of 65,535 pixels; the records
+// that only fill out the table size take at most 65,535 + 2 x 8192 bytes.
+constexpr std::size_t largest_glyph_records = 130 * 8192;
+
+// A header claiming a picture, over `data_bytes` bytes of pixel data.
+std::vector<std::uint8_t> claimed_font(std::uint32_t image_width, std::uint32_t image_height,
+                                       std::uint32_t cell_width, std::uint32_t cell_height,
+                                       std::size_t data_bytes = 0, std::uint8_t first_char = 32) {
+    FontPicture font(0, 0, cell_width, cell_height);
+    font.header.image_width = image_width;
+    font.header.image_height = image_height;
+    font.header.first_char = first_char;
+    font.pixels.assign(data_bytes, 0xff);
+    return font.file();
+}
+
+struct ClaimCase {
+    const char* name;
+    std::vector<std::uint8_t> file;
+};
+
+std::ostream& operator<<(std::ostream& out, const ClaimCase& c) { return out << c.name; }
+
+const ClaimCase claim_cases[] = {
+    {"FourGigapixelSquare", claimed_font(0xffffffffu, 0xffffffffu, 8, 8, 1000)},
+    {"LargestCellsInAHugePicture", claimed_font(255 * 16, 0xffffffffu, 255, 257, 5000)},
+    {"OneRowOfMillionsOfPixels", claimed_font(0xffffffffu, 17, 2, 17, 3000)},
+    {"TallCellsAndNoData", claimed_font(512, 0x7fffffffu, 2, 32767)},
+};
+
+class FontClaim : public testing::TestWithParam<ClaimCase> {};
+
+TEST_P(FontClaim, IsRefusedWithoutAllocatingForIt) {
+    const std::vector<std::uint8_t>& file = GetParam().file;
+    PackedFont font;
+    FontJobResult result{};
+    {
+        const test::AllocationWatch watch;
+        result = pack_font(file, font);
+    }
+    EXPECT_EQ(result, font_job_invalid_font);
+    EXPECT_LT(test::largest_allocation(), 1024u);
+
+    // From a file, the file itself is the largest thing held.
+    test::TempDir dir;
+    test::write_file(dir / "claim.bff", file);
+    {
+        const test::AllocationWatch watch;
+        result = read_packed_font(dir / "claim.bff", font);
+    }
+    EXPECT_EQ(result, font_job_invalid_font);
+    EXPECT_LE(test::largest_allocation(), file.size() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Memory, FontClaim, testing::ValuesIn(claim_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RecordCase {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    std::size_t record_bytes;
+};
+
+std::ostream& operator<<(std::ostream& out, const RecordCase& c) { return out << c.name; }
+
+// Cells one pixel wide sample nothing, so these fonts need no pixel data.
+const RecordCase record_cases[] = {
+    // 256 cells of 65,535 pixels from code 0: codes 0 to 128 and the closing record.
+    {"MostRecordsOfTheLargestCells", claimed_font(256, 65535, 1, 65535, 0, 0), 130 * 8192},
+    {"LargestCellsFromCode200", claimed_font(256, 65535, 1, 65535, 0, 200), 57 * 8192},
+    // 65,535 cells of 8 pixels: the table size covers 65,535 one-byte records.
+    {"MostRecordsOfOneByte", claimed_font(65535, 8, 1, 8), 65536},
+};
+
+class FontRecords : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(FontRecords, NeverTakeMoreThanTheLargestFont) {
+    const std::vector<std::uint8_t>& file = GetParam().file;
+    PackedFont font;
+    FontJobResult result{};
+    {
+        const test::AllocationWatch watch;
+        result = pack_font(file, font);
+    }
+    ASSERT_EQ(result, font_job_ok);
+    EXPECT_EQ(font.glyphs.size(), GetParam().record_bytes);
+    EXPECT_LE(test::largest_allocation(), largest_glyph_records);
+}
+
+INSTANTIATE_TEST_SUITE_P(Memory, FontRecords, testing::ValuesIn(record_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A sink that keeps nothing, so only the writer's own allocations count.
+ByteSink discarding_sink() {
+    return [](std::string_view) { return true; };
+}
+
+TEST(WriterMemory, FontWritersHoldOneBlockWhateverTheTableLength) {
+    PackedFont font;
+    ASSERT_EQ(pack_font(claimed_font(256, 65535, 1, 65535, 0, 0), font), font_job_ok);  // 1 MB of records
+    for (const auto writer : {write_font_table, write_font_c_array}) {
+        {
+            const test::AllocationWatch watch;
+            TextOutput out = text_output_open(discarding_sink());
+            writer(font, "big", out);
+            EXPECT_TRUE(text_output_flush(out));
+        }
+        EXPECT_LE(test::largest_allocation(), text_output_block);
+    }
+}
+
+TEST(WriterMemory, ImageWriterHoldsOneBlockForTheWidestRows) {
+    const BmpImagePtr image(bmp_new(65535, 4, 24));
+    ASSERT_NE(image, nullptr);
+    {
+        const test::AllocationWatch watch;
+        TextOutput out = text_output_open(discarding_sink());
+        write_image_table(*image, "wide", out);
+        EXPECT_TRUE(text_output_flush(out));
+    }
+    EXPECT_LE(test::largest_allocation(), text_output_block);
+}
+
+}  // namespace

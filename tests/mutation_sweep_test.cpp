@@ -1,0 +1,232 @@
+// Deterministic mutation sweeps: a valid 24-bit BMP and a valid BFF font, with
+// every header byte set in turn to 0, to 255, to its complement and to each of
+// its single-bit flips, and each file cut at every length up to its header
+// and one row. Every variant goes through the real job, in this process (so a
+// sanitizer build watches it) and with real files, and must end cleanly:
+// either the table, identical to what the in-memory pipeline makes of the
+// same bytes, or a refusal with the message that pipeline calls for, an
+// earlier table left as it was and no temporary file left behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "font/font_writers.h"
+#include "font/packed_font.h"
+#include "image/bmp.h"
+#include "image/image_writer.h"
+#include "test_support.h"
+#include "text_output.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+constexpr std::size_t bmp_header_size = 54;
+constexpr const char* earlier_table = "an earlier table";
+
+// 5 x 3 pixels of distinct colours: rows of 15 bytes padded to 16.
+Bytes base_bmp() {
+    test::TempDir dir;
+    const BmpImagePtr image(bmp_new(5, 3, 24));
+    for (std::uint32_t y = 0; y < 3; ++y) {
+        for (std::uint32_t x = 0; x < 5; ++x) {
+            bmp_put_pixel_rgb(image.get(), x, y, static_cast<std::uint8_t>(50 * x), static_cast<std::uint8_t>(80 * y),
+                              static_cast<std::uint8_t>(255 - 20 * x - y));
+        }
+    }
+    bmp_save(image.get(), (dir / "base.bmp").c_str());
+    const std::string bytes = test::read_file(dir / "base.bmp");
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+// The two 9 x 9 cells, with advance widths spread over the whole width table.
+Bytes base_font() {
+    test::FontPicture font = test::two_cell_font();
+    for (std::size_t code = 0; code < font.header.char_widths.size(); ++code) {
+        font.header.char_widths[code] = static_cast<std::uint8_t>(code % 13);
+    }
+    return font.file();
+}
+
+struct Subject {
+    const char* name;
+    Bytes (*make)();
+    std::size_t header_size;
+    std::size_t row_size;  // bytes of one stored row of the picture
+};
+
+const Subject bmp_subject{"Bmp", base_bmp, bmp_header_size, 16};
+const Subject font_subject{"Font", base_font, bff_header_size, 18 * 3};
+
+enum class Mutation { SetToZero, SetTo255, Complement, SingleBitFlips, Truncation };
+
+struct Variant {
+    std::string label;
+    Bytes bytes;
+};
+
+std::vector<Variant> variants(const Subject& subject, Mutation mutation) {
+    const Bytes base = subject.make();
+    std::vector<Variant> out;
+    if (mutation == Mutation::Truncation) {
+        for (std::size_t length = 0; length <= subject.header_size + subject.row_size; ++length) {
+            out.push_back({"cut to " + std::to_string(length) + " bytes", Bytes(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(length))});
+        }
+        return out;
+    }
+    for (std::size_t at = 0; at < subject.header_size; ++at) {
+        std::vector<std::uint8_t> values;
+        switch (mutation) {
+            case Mutation::SetToZero: values = {0}; break;
+            case Mutation::SetTo255: values = {255}; break;
+            case Mutation::Complement: values = {static_cast<std::uint8_t>(~base[at])}; break;
+            default:
+                for (int bit = 0; bit < 8; ++bit) values.push_back(static_cast<std::uint8_t>(base[at] ^ (1u << bit)));
+        }
+        for (const std::uint8_t value : values) {
+            Variant variant{"byte " + std::to_string(at) + " set to " + std::to_string(value), base};
+            variant.bytes[at] = value;
+            out.push_back(std::move(variant));
+        }
+    }
+    return out;
+}
+
+// What `writer` makes of `source` (an image or a packed font) in memory.
+template <typename Writer, typename Source>
+std::string in_memory(Writer writer, const Source& source, std::string_view name) {
+    std::string text;
+    TextOutput out = text_output_open(string_sink(text));
+    writer(source, name, out);
+    EXPECT_TRUE(text_output_flush(out));
+    return text;
+}
+
+// Runs `job` on NAME `name`; returns its result and what it printed.
+template <typename Job>
+std::pair<int, std::string> run_job(Job job, const std::string& name) {
+    testing::internal::CaptureStdout();
+    const int result = job(name);
+    return {result, testing::internal::GetCapturedStdout()};
+}
+
+// What is wrong with the image job's handling of `bytes`, or "".
+std::string check_image_job(const test::TempDir& dir, const Bytes& bytes) {
+    const std::string name = (dir / "job").string();
+    test::write_file(dir / "job.bmp", bytes);
+    test::write_file(dir / "job.bas", std::string(earlier_table));
+    const auto [result, printed] = run_job(convert_bmp_to_bas, name);
+
+    const BmpImagePtr image(bmp_load_from_memory(bytes));
+    std::string expected_message;
+    if (!image) {
+        expected_message = "\nCant open file " + name + ".bmp";
+    } else if (image->depth != 24) {
+        expected_message = "\nColour depth is not 24!";
+    } else if (image->width > 65535 || image->height > 65535) {
+        expected_message = "\nImage too large for the table " + name + ".bmp";
+    }
+    if (printed != expected_message) return "printed \"" + printed + "\", not \"" + expected_message + "\"";
+    if (test::folder_entries(dir.path) != std::vector<std::string>{"job.bas", "job.bmp"}) return "left other files";
+    const std::string table = test::read_file(dir / "job.bas");
+    if (!expected_message.empty()) {
+        if (result != 1) return "refused with result " + std::to_string(result);
+        return table == earlier_table ? "" : "changed the earlier table";
+    }
+    if (result != 0) return "accepted with result " + std::to_string(result);
+    if (table != in_memory(write_image_table, *image, name)) return "wrote another table than the writer makes";
+    const auto values = static_cast<std::size_t>(std::count(table.begin(), table.end(), ',')) + 1;
+    if (!table.ends_with(" }\n") || values != 4 + std::size_t{3} * image->width * image->height) {
+        return "wrote a table without its values";
+    }
+    return "";
+}
+
+// What is wrong with the font job's handling of `bytes`, or "".
+std::string check_font_job(const test::TempDir& dir, const Bytes& bytes) {
+    const std::string name = (dir / "job").string();
+    test::write_file(dir / "job.bff", bytes);
+    test::write_file(dir / "job.bas", std::string(earlier_table));
+    const auto [result, printed] = run_job(convert_font_to_bas, name);
+
+    PackedFont font;
+    const FontJobResult expected = pack_font(bytes, font);
+    if (expected != font_job_ok && expected != font_job_invalid_font) {
+        return "packing gave result " + std::to_string(expected);
+    }
+    const std::string expected_message = expected == font_job_ok ? "" : "\nInvalid font file " + name + ".bff";
+    if (printed != expected_message) return "printed \"" + printed + "\", not \"" + expected_message + "\"";
+    if (result != expected) return "gave result " + std::to_string(result) + ", not " + std::to_string(expected);
+    if (test::folder_entries(dir.path) != std::vector<std::string>{"job.bas", "job.bff"}) return "left other files";
+    const std::string table = test::read_file(dir / "job.bas");
+    if (expected != font_job_ok) return table == earlier_table ? "" : "changed the earlier table";
+    if (table != in_memory(write_font_table, font, name)) return "wrote another table than the writer makes";
+    const auto values = static_cast<std::size_t>(std::count(table.begin(), table.end(), 'x'));
+    if (!table.ends_with("00 }\n ") || values != 4 + 9 + font.glyphs.size()) return "wrote a table without its values";
+    if (!in_memory(write_font_c_array, font, "job").ends_with("00\n };\n")) return "wrote an unclosed C array";
+    return "";
+}
+
+struct SweepCase {
+    const Subject* subject;
+    Mutation mutation;
+    const char* mutation_name;
+};
+
+std::ostream& operator<<(std::ostream& out, const SweepCase& c) {
+    return out << c.subject->name << c.mutation_name;
+}
+
+class MutationSweep : public testing::TestWithParam<SweepCase> {};
+
+TEST_P(MutationSweep, EveryVariantEndsCleanly) {
+    const SweepCase& c = GetParam();
+    const std::vector<Variant> all = variants(*c.subject, c.mutation);
+    ASSERT_FALSE(all.empty());
+    test::TempDir dir;
+    std::vector<std::string> problems;
+    std::size_t accepted = 0;
+    for (const Variant& variant : all) {
+        const std::string problem = c.subject == &bmp_subject ? check_image_job(dir, variant.bytes)
+                                                              : check_font_job(dir, variant.bytes);
+        if (!problem.empty()) problems.push_back(variant.label + ": " + problem);
+        if (test::read_file(dir / "job.bas") != earlier_table) ++accepted;
+        // Removed rather than overwritten: cutting a file short makes some
+        // file systems write it out at once, which would slow the sweep down.
+        for (const auto& entry : fs::directory_iterator(dir.path)) fs::remove(entry.path());
+    }
+    std::string listed;
+    for (std::size_t i = 0; i < problems.size() && i < 10; ++i) listed += "\n  " + problems[i];
+    EXPECT_TRUE(problems.empty()) << problems.size() << " of " << all.size() << " variants went wrong:" << listed;
+    if (c.mutation == Mutation::Truncation) {
+        // Every cut ends before the last pixel byte the job reads.
+        EXPECT_EQ(accepted, 0u);
+    } else {
+        // Both outcomes occur, so neither check above was idle.
+        EXPECT_GT(accepted, 0u);
+        EXPECT_LT(accepted, all.size());
+    }
+}
+
+const SweepCase sweep_cases[] = {
+    {&bmp_subject, Mutation::SetToZero, "HeaderBytesSetToZero"},
+    {&bmp_subject, Mutation::SetTo255, "HeaderBytesSetTo255"},
+    {&bmp_subject, Mutation::Complement, "HeaderBytesComplemented"},
+    {&bmp_subject, Mutation::SingleBitFlips, "HeaderBitsFlipped"},
+    {&bmp_subject, Mutation::Truncation, "CutShort"},
+    {&font_subject, Mutation::SetToZero, "HeaderBytesSetToZero"},
+    {&font_subject, Mutation::SetTo255, "HeaderBytesSetTo255"},
+    {&font_subject, Mutation::Complement, "HeaderBytesComplemented"},
+    {&font_subject, Mutation::SingleBitFlips, "HeaderBitsFlipped"},
+    {&font_subject, Mutation::Truncation, "CutShort"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sweeps, MutationSweep, testing::ValuesIn(sweep_cases), [](const auto& info) {
+    return std::string(info.param.subject->name) + info.param.mutation_name;
+});
+
+}  // namespace
