@@ -15,7 +15,10 @@ callgrind counts basconst's instructions for the whole run (instructions do
 not vary with the load on the machine) per pixel and per glyph table byte.
 Finally the performance targets are checked (reported, never failed on).
 
-Every output file is deleted before each run, so each run writes a new file.
+Every output file is deleted before each run, so each run writes a new file;
+with --replace the outputs stay, so that each run replaces the last one's
+(basconst renames its finished table over it, dd truncates and rewrites it),
+as in a build that converts the same files again.
 The script fails only when a command fails. Use a Release build.
 
   bench/run_benchmarks.py --build build           # the full set
@@ -121,8 +124,9 @@ class Command:
         self.rss = None
         self.written = 0
 
-    def run(self, cwd):
-        self.output.unlink(missing_ok=True)
+    def run(self, cwd, replace=False):
+        if not replace:
+            self.output.unlink(missing_ok=True)
         wall, cpu = run_timed(self.argv, cwd, self.stdout_path)
         self.walls.append(wall)
         self.cpus.append(cpu)
@@ -137,7 +141,7 @@ def spread(values, scale=1e3):
     return f"{statistics.median(values) * scale:.1f} ({min(values) * scale:.1f}-{max(values) * scale:.1f})"
 
 
-def measure_case(case, work, tools, runs, use_valgrind):
+def measure_case(case, work, tools, runs, use_valgrind, replace):
     name, kind, input_path, units, unit_name = case
     option = "-b" if kind == "image" else "-f"
     output = work / f"{name}.bas"
@@ -154,11 +158,14 @@ def measure_case(case, work, tools, runs, use_valgrind):
     )
     xxd = Command("xxd -i", ["xxd", "-i", input_path.name], work / f"{name}.xxd", stdout_to_output=True)
     commands = [basconst, dd, xxd]
-    basconst.walls.clear()
-    basconst.cpus.clear()
+    for command in (dd, xxd):
+        command.run(work)  # warm-up: every command has run once before it is timed
+    for command in commands:
+        command.walls.clear()
+        command.cpus.clear()
     for _ in range(runs):
         for command in commands:
-            command.run(work)
+            command.run(work, replace)
     for command in commands:
         command.measure_rss(work)
     instructions = callgrind_instructions(basconst.argv, work) if use_valgrind else None
@@ -235,6 +242,7 @@ def main():
     parser.add_argument("--smoke", action="store_true", help="tiny inputs and one run: checks that the script works")
     parser.add_argument("--no-valgrind", action="store_true", help="skip the instruction counts")
     parser.add_argument("--only", help="run only the inputs whose name contains this text")
+    parser.add_argument("--replace", action="store_true", help="each run replaces the previous run's output")
     args = parser.parse_args()
 
     build = Path(args.build).resolve()
@@ -267,13 +275,14 @@ def main():
     if args.only:
         cases = [case for case in cases if args.only in case[0][0]]
 
-    print(f"basconst: {tools['basconst']}; {runs} run(s) each; "
+    print(f"basconst: {tools['basconst']}; {runs} run(s) each, "
+          f"{'replacing the previous output' if args.replace else 'each writing a new file'}; "
           f"instruction counts: {'callgrind' if use_valgrind else 'skipped (no valgrind)'}", flush=True)
     results = []
     for case, generate in cases:
         subprocess.run(generate, check=True)
         print(f"  {case[0]} ...", flush=True)
-        results.append(measure_case(case, work, tools, runs, use_valgrind))
+        results.append(measure_case(case, work, tools, runs, use_valgrind, args.replace))
         case[2].unlink()
     report(results, runs)
     check_targets(results)
