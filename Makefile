@@ -21,3 +21,10 @@ test: all
 
 clean:
 	rm -rf $(BUILD)
+
+# `make bench` measures a Release build (bench/run_benchmarks.py; see README).
+.PHONY: bench
+bench:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j 2
+	python3 bench/run_benchmarks.py --build $(BUILD)
