@@ -86,7 +86,7 @@ void glyph_records_to_text(benchmark::State& state) {
         text_output_flush(out);
     }
     state.SetLabel(font_label(font_shapes[index]));
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * font.glyphs.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(font.glyphs.size()));
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(glyph_records_to_text)->DenseRange(0, font_shapes.size() - 1)->Unit(benchmark::kMicrosecond);
@@ -110,7 +110,7 @@ void glyph_packing(benchmark::State& state) {
     // Items are the sampled pixels: every packed cell less its last column.
     const std::uint64_t samples = std::uint64_t{packed} * (header.cell_width - 1) * header.cell_height;
     state.SetLabel(font_label(font_shapes[index]) + ", " + std::to_string(packed) + " packed");
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * samples));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(samples));
 }
 BENCHMARK(glyph_packing)->DenseRange(0, font_shapes.size() - 1)->Unit(benchmark::kMicrosecond);
 
