@@ -1,9 +1,11 @@
 # Thin wrapper over CMake: `make demo` converts the bundled samples,
-# `make test` builds and runs the whole test suite.
+# `make test` builds and runs the whole test suite, `make test-windows` does the
+# same for the Windows program (cross-built, run under Wine) and packs its ZIP.
 BUILD ?= build
+BUILD_WINDOWS ?= build-win
 CMAKE_FLAGS ?=
 
-.PHONY: all demo test clean
+.PHONY: all demo test test-windows clean
 
 all:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -19,8 +21,11 @@ demo: all
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j 2
 
+test-windows:
+	BUILD=$(BUILD_WINDOWS) .ci/windows
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD_WINDOWS)
 
 # `make bench` measures a Release build (bench/run_benchmarks.py; see README).
 .PHONY: bench

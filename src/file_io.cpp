@@ -1,16 +1,77 @@
 #include "file_io.h"
 
 #include <cerrno>
+#include <cstring>
 #include <random>
 #include <string>
 #include <system_error>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include "utf16.h"
+#endif
+
+#ifdef _WIN32
+
+namespace {
+
+// Windows opens a path of MAX_PATH (260) characters or more only in its long
+// form, "\\?\" and the full path. Shorter paths keep the ordinary form, so
+// that they mean exactly what they mean to every other program; the margin
+// leaves room for the temporary name that replaces the file name of an output.
+constexpr std::size_t long_path = 260 - 32;
+
+// `full` in the long form, which takes every character literally: `full` is
+// absolute already, with backslashes only and no `.` or `..`.
+std::filesystem::path long_path_form(const std::wstring& full) {
+    if (full.starts_with(LR"(\\?\)") || full.starts_with(LR"(\\.\)")) return full;
+    if (full.starts_with(LR"(\\)")) return std::filesystem::path(LR"(\\?\UNC\)" + full.substr(2));
+    return std::filesystem::path(LR"(\\?\)" + full);
+}
+
+}  // namespace
+
+#endif
+
 std::filesystem::path path_from_name(std::string_view name) {
+#ifdef _WIN32
+    // Windows names files in UTF-16, and the driver hands on its arguments in
+    // UTF-8, so any name works, whatever the system code page.
+    const std::u16string wide = utf16_from_utf8(name);
+    std::filesystem::path path(std::wstring(wide.begin(), wide.end()));
+    // The full path: backslashes only, `.` and `..` resolved.
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(path, error);
+    if (error || full.native().size() < long_path) return path;
+    // An absolute path may come back as given, with `/`, `.` or `..` in it,
+    // which the long form would take literally.
+    full = full.lexically_normal();
+    full.make_preferred();
+    return long_path_form(full.native());
+#else
     return std::filesystem::path(std::string(name));
+#endif
 }
 
 FilePtr open_file(const std::filesystem::path& path, const char* mode) {
+#ifdef _WIN32
+    std::wstring wide_mode(mode, mode + std::strlen(mode));
+    const std::size_t exclusive = wide_mode.find(L'x');
+    if (exclusive == std::wstring::npos) return FilePtr(_wfopen(path.c_str(), wide_mode.c_str()));
+    // The C runtime's fopen knows no "x": create the file exclusively first.
+    wide_mode.erase(exclusive, 1);
+    const int access = wide_mode.find(L'+') == std::wstring::npos ? _O_WRONLY : _O_RDWR;
+    const int descriptor = _wopen(path.c_str(), access | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (descriptor < 0) return nullptr;
+    std::FILE* file = _wfdopen(descriptor, wide_mode.c_str());
+    if (file == nullptr) _close(descriptor);
+    return FilePtr(file);
+#else
     return FilePtr(std::fopen(path.c_str(), mode));
+#endif
 }
 
 ReadFileResult read_whole_file(const std::filesystem::path& path, ByteBuffer& bytes) {

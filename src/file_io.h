@@ -17,11 +17,13 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// The file named by a name argument or a path built from one. Names are bytes
-// as the user typed them; they are never reinterpreted.
+// The file named by a name argument or a path built from one. On Linux names
+// are bytes as the user typed them and are never reinterpreted; on Windows they
+// are UTF-8 (as the driver passes its arguments on) and become UTF-16 names.
 std::filesystem::path path_from_name(std::string_view name);
 
 // Opens `path` with a C stdio mode ("rb", "wbx", ...); null when it fails.
+// Always give "b": files are read and written byte for byte on every platform.
 FilePtr open_file(const std::filesystem::path& path, const char* mode);
 
 enum ReadFileResult : int {

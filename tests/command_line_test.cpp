@@ -7,6 +7,10 @@
 
 #include "test_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 using Args = std::vector<std::string>;
@@ -106,6 +110,10 @@ const NameCase name_cases[] = {
     {"DotInADirectoryIsNoExtension", "dir.v2/font", "dir.v2/font.bff", "dir.v2/font.bas",
      "constant dir.v2/font$ {"},
     {"ParentDirectory", "../small", "small.bff", "small.bas", "constant ../small$ {"},
+    {"Blank", "my font", "my font.bff", "my font.bas", "constant my font$ {"},
+#ifdef _WIN32
+    {"BackslashSeparatesFolders", "dir.v2\\font", "dir.v2/font.bff", "dir.v2/font.bas", "constant dir.v2\\font$ {"},
+#endif
 };
 
 class FontNames : public testing::TestWithParam<NameCase> {};
@@ -141,6 +149,7 @@ TEST_F(FontCommand, ANameOfAnyLengthWorks) {
 }
 
 TEST_F(FontCommand, AWriteFailureKeepsTheOldTableAndLeavesNoTemporaryFile) {
+    if (!test::file_size_limit_supported) GTEST_SKIP() << "no file size limit on this platform";
     test::write_file(dir / "tiny.bas", std::string("old table"));
     test::RunOptions options;
     options.file_size_limit = 100;  // the table is 345 bytes
@@ -158,5 +167,93 @@ TEST_F(FontCommand, AFolderInTheWayIsAWriteFailure) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(test::folder_entries(dir.path), (Args{"tiny.bas", "tiny.bff"}));
 }
+
+#ifdef _WIN32
+TEST_F(FontCommand, ATargetOpenInAnotherProgramIsAWriteFailure) {
+    test::write_file(dir / "tiny.bas", std::string("old table"));
+    // Held open as an editor would hold it: others may read it, but neither
+    // replace nor delete it, so the rename over it fails.
+    const HANDLE held = CreateFileW((dir / "tiny.bas").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const test::RunResult result = run({"-f", "tiny"});
+    CloseHandle(held);
+    EXPECT_EQ(result.output, "\nCant write file tiny.bas");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(test::read_file(dir / "tiny.bas"), "old table");
+    EXPECT_EQ(test::folder_entries(dir.path), (Args{"tiny.bas", "tiny.bff"}));
+}
+#endif
+
+// Names beyond ASCII, and on Windows beyond any one code page: the files are
+// found and named by them, and the table and the messages carry their UTF-8
+// bytes. (The source is UTF-8, so are these literals.)
+struct UnicodeCase {
+    const char* name;
+    const char* argument;
+};
+
+std::ostream& operator<<(std::ostream& out, const UnicodeCase& c) { return out << c.name; }
+
+const UnicodeCase unicode_cases[] = {
+    {"Latin", "Schrift-ä€"},
+    {"GreekAndHan", "Ωμέγα-字体"},
+    {"OutsideTheBasicPlane", "emoji-😀"},  // a surrogate pair in UTF-16
+};
+
+class UnicodeNames : public testing::TestWithParam<UnicodeCase> {};
+
+TEST_P(UnicodeNames, NameTheFilesAndTheConstant) {
+    const std::string name = GetParam().argument;
+    test::TempDir dir;
+    test::write_file(dir.path / test::utf8_path(name + ".bff"), test::two_cell_font().file());
+    const test::RunResult result = test::run_basconst({"-f", name}, dir.path);
+    EXPECT_EQ(result.output, "");
+    ASSERT_EQ(result.status, 0);
+    EXPECT_EQ(test::folder_entries(dir.path), (Args{name + ".bas", name + ".bff"}));
+    std::string expected = test::tiny_font_table;
+    expected.replace(expected.find("tiny$"), 4, name);
+    EXPECT_EQ(test::read_file(dir.path / test::utf8_path(name + ".bas")), expected);
+
+    const test::RunResult missing = test::run_basconst({"-f", name + "-2"}, dir.path);
+    EXPECT_EQ(missing.output, "\nCant open file " + name + "-2.bff");
+    EXPECT_EQ(missing.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, UnicodeNames, testing::ValuesIn(unicode_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// `*` and `?` reach the job as typed, however the platform's runtime treats
+// them, even when they would match the font in the folder.
+struct WildcardCase {
+    const char* name;
+    const char* argument;
+    const char* output;
+};
+
+std::ostream& operator<<(std::ostream& out, const WildcardCase& c) { return out << c.name; }
+
+const WildcardCase wildcard_cases[] = {
+    {"Star", "*", "\nCant open file *.bff"},
+    {"QuestionMark", "t?ny.bff", "\nCant open file t?ny.bff.bff"},
+    {"StarAfterAFolder", "fonts/*", "\nCant open file fonts/*.bff"},
+};
+
+class Wildcards : public testing::TestWithParam<WildcardCase> {};
+
+TEST_P(Wildcards, ReachTheJobUnexpanded) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "fonts");
+    test::write_file(dir / "tiny.bff", test::two_cell_font().file());
+    test::write_file(dir / "fonts" / "tiny.bff", test::two_cell_font().file());
+    const test::RunResult result = test::run_basconst({"-f", GetParam().argument}, dir.path);
+    EXPECT_EQ(result.output, GetParam().output);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(test::folder_entries(dir.path), (Args{"fonts", "tiny.bff"}));
+    EXPECT_EQ(test::folder_entries(dir / "fonts"), Args{"tiny.bff"});
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, Wildcards, testing::ValuesIn(wildcard_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -134,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, ImageRefusal, testing::ValuesIn(refusal_ca
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImageCommand, AWriteFailureKeepsTheOldTableAndLeavesNoTemporaryFile) {
+    if (!test::file_size_limit_supported) GTEST_SKIP() << "no file size limit on this platform";
     save_pic(dir / "pic.bmp");
     test::write_file(dir / "pic.bas", std::string("old table"));
     test::RunOptions options;

@@ -1,6 +1,7 @@
 // The buffered writer and the output file that appears complete or not at all.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "file_io.h"
@@ -111,5 +112,41 @@ TEST_F(ReplacingFileTest, ReadWholeFile) {
     ASSERT_EQ(read_whole_file(dir / "full", bytes), read_file_ok);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), contents);
 }
+
+TEST_F(ReplacingFileTest, ExclusiveOpeningNeverTouchesAnExistingFile) {
+    test::write_file(dir / "taken", std::string("kept"));
+    errno = 0;
+    EXPECT_FALSE(open_file(dir / "taken", "wbx"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(test::read_file(dir / "taken"), "kept");
+    {
+        FilePtr file = open_file(dir / "new", "wbx");
+        ASSERT_TRUE(file);
+        ASSERT_EQ(std::fwrite("a\nb\n", 1, 4, file.get()), 4u);
+    }
+    EXPECT_EQ(test::read_file(dir / "new"), "a\nb\n");  // binary: no carriage returns
+}
+
+#ifdef _WIN32
+TEST(PathFromName, TakesUtf8AndGivesTheLongPathFormPastMaxPath) {
+    EXPECT_EQ(path_from_name("fonts/small.bff").native(), L"fonts/small.bff");  // short: as given
+    EXPECT_EQ(path_from_name("Schrift-\xc3\xa4\xe2\x82\xac.bff").native(), L"Schrift-\u00e4\u20ac.bff");
+    const std::string folder(250, 'd');
+    const std::wstring wide_folder(folder.begin(), folder.end());
+    const std::wstring path = path_from_name(folder + "/../" + folder + "/./small.bff").native();
+    EXPECT_TRUE(path.starts_with(LR"(\\?\)"));
+    EXPECT_EQ(path.find(L'/'), std::wstring::npos);
+    EXPECT_EQ(path.find(L"\\..\\"), std::wstring::npos);
+    EXPECT_EQ(path.find(L"\\.\\"), std::wstring::npos);
+    EXPECT_TRUE(path.ends_with(L"\\" + wide_folder + L"\\small.bff"));
+    EXPECT_EQ(path.find(wide_folder), path.rfind(wide_folder));  // `..` took one folder away
+    // An absolute name is normalised as well.
+    const std::string absolute = std::filesystem::current_path().string() + "/" + folder + "/../x/" + folder;
+    const std::wstring from_absolute = path_from_name(absolute).native();
+    EXPECT_EQ(from_absolute.find(L'/'), std::wstring::npos);
+    EXPECT_EQ(from_absolute.find(L"\\..\\"), std::wstring::npos);
+    EXPECT_TRUE(from_absolute.ends_with(L"\\x\\" + wide_folder));
+}
+#endif
 
 }  // namespace

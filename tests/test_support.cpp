@@ -1,17 +1,24 @@
 #include "test_support.h"
 
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "utf16.h"
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <atomic>
-#include <fstream>
-#include <iterator>
-#include <random>
-#include <stdexcept>
+#endif
 
 namespace test {
 
@@ -47,10 +54,15 @@ void write_file(const std::filesystem::path& path, const std::vector<std::uint8_
     write_file(path, std::string(bytes.begin(), bytes.end()));
 }
 
+std::filesystem::path utf8_path(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
 std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -96,6 +108,85 @@ const std::string tiny_font_table =
     "0xff,0xff,0xff,0xff,0xff,0xff,0xff,0x00,0x00,0x00,0x00,0x00,0x00,0x00, \\\n"
     "0x00,0x00,0x00,0x00,0x00,00 }\n ";
 
+#ifdef _WIN32
+
+namespace {
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using HandlePtr = std::unique_ptr<void, HandleCloser>;
+
+std::wstring wide(const std::string& utf8) {
+    const std::u16string text = utf16_from_utf8(utf8);
+    return std::wstring(text.begin(), text.end());
+}
+
+// One argument as the C runtime's command-line parser reads it back: quoted
+// when it is empty or holds a blank, a tab or a quote; backslashes are doubled
+// only before a quote. Wildcards stay as they are, unquoted, as a user types them.
+std::wstring quoted(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        out.push_back(c);
+        backslashes = 0;
+    }
+    out.append(2 * backslashes, L'\\');
+    out.push_back(L'"');
+    return out;
+}
+
+}  // namespace
+
+RunResult run_basconst(const std::vector<std::string>& arguments, const std::filesystem::path& cwd,
+                       const RunOptions& options) {
+    if (options.file_size_limit != 0) throw std::logic_error("Windows has no file size limit");
+    const std::filesystem::path captured = cwd.parent_path() / (cwd.filename().wstring() + L".stdout");
+    const std::filesystem::path program = std::filesystem::absolute(BASCONST_EXE).make_preferred();
+    std::wstring command_line = quoted(program.wstring());
+    for (const auto& argument : arguments) command_line += L" " + quoted(wide(argument));
+
+    RunResult result;
+    {
+        // Standard output goes to a file that the child inherits.
+        SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE out = CreateFileW(captured.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherited, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (out == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + captured.string());
+        const HandlePtr out_owner(out);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = out;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                            cwd.c_str(), &startup, &process)) {
+            throw std::runtime_error("cannot start " + program.string());
+        }
+        const HandlePtr child(process.hProcess);
+        CloseHandle(process.hThread);
+        DWORD exit_code = 0;
+        if (WaitForSingleObject(child.get(), INFINITE) != WAIT_OBJECT_0 ||
+            !GetExitCodeProcess(child.get(), &exit_code)) {
+            throw std::runtime_error("cannot wait for " + program.string());
+        }
+        // A crash ends with an NTSTATUS code, far above any exit status.
+        result.status = exit_code <= 255 ? static_cast<int>(exit_code) : -1;
+    }
+    result.output = read_file(captured);
+    std::filesystem::remove(captured);
+    return result;
+}
+
+#else
+
 RunResult run_basconst(const std::vector<std::string>& arguments, const std::filesystem::path& cwd,
                        const RunOptions& options) {
     const std::filesystem::path captured = cwd.parent_path() / (cwd.filename().string() + ".stdout");
@@ -126,5 +217,7 @@ RunResult run_basconst(const std::vector<std::string>& arguments, const std::fil
     std::filesystem::remove(captured);
     return result;
 }
+
+#endif
 
 }  // namespace test

@@ -25,6 +25,9 @@ struct TempDir {
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+// The path of a UTF-8 file name, on every platform.
+std::filesystem::path utf8_path(const std::string& name);
+// The names in `folder`, as UTF-8, sorted.
 std::vector<std::string> folder_entries(const std::filesystem::path& folder);
 
 // A BFF font drawn in code: a picture of image_width x image_height pixels,
@@ -56,7 +59,15 @@ struct RunOptions {
     std::uint64_t file_size_limit = 0;  // RLIMIT_FSIZE in bytes when nonzero; SIGXFSZ is ignored
 };
 
-// Runs the built basconst with `arguments` in folder `cwd`.
+// Whether run_basconst can limit the file size (Windows has no such limit).
+#ifdef _WIN32
+inline constexpr bool file_size_limit_supported = false;
+#else
+inline constexpr bool file_size_limit_supported = true;
+#endif
+
+// Runs the built basconst with `arguments` (UTF-8 on Windows) in folder `cwd`,
+// standard output going to a file.
 RunResult run_basconst(const std::vector<std::string>& arguments, const std::filesystem::path& cwd,
                        const RunOptions& options = {});
 

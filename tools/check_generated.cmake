@@ -1,5 +1,6 @@
 # Runs GENERATOR with OUTPUT and fails unless OUTPUT equals EXPECTED byte for byte.
-execute_process(COMMAND ${GENERATOR} ${OUTPUT} RESULT_VARIABLE status)
+# EMULATOR, when set, runs a cross-built GENERATOR (Wine for Windows programs).
+execute_process(COMMAND ${EMULATOR} ${GENERATOR} ${OUTPUT} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${GENERATOR} failed: ${status}")
 endif()
