@@ -117,7 +117,7 @@ class Command:
     def __init__(self, label, argv, output, stdout_to_output=False):
         self.label = label
         self.argv = argv
-        self.output = output  # deleted before every run
+        self.output = output  # deleted before every run, unless runs replace it
         self.stdout_path = output if stdout_to_output else None
         self.walls = []
         self.cpus = []
@@ -195,8 +195,9 @@ def report(results, runs):
             print(f"| {result['name']} | {command.label} | {spread(command.walls)} | {spread(command.cpus)} | "
                   f"{rate:.0f} | {rss} |")
     print("\n(xxd -i writes its own text, about 6 bytes per input byte.)\n")
-    print("| input | input MB | output MB | CPU / dd CPU | wall / dd wall | wall / xxd -i wall | instructions | per unit |")
-    print("|---|---|---|---|---|---|---|---|")
+    print("Ratios of medians; CPU / dd CPU also of the fastest runs (min), which other work on the machine disturbs least.\n")
+    print("| input | input MB | output MB | CPU / dd CPU | (min) | wall / dd wall | wall / xxd -i wall | instructions | per unit |")
+    print("|---|---|---|---|---|---|---|---|---|")
     for result in results:
         basconst, dd, xxd = result["commands"]
         median = statistics.median
@@ -204,7 +205,8 @@ def report(results, runs):
         count = f"{instructions:,}" if instructions is not None else "-"
         per_unit = f"{instructions / result['units']:.2f} per {result['unit_name']}" if instructions is not None else "-"
         print(f"| {result['name']} | {result['input_bytes'] / 1e6:.2f} | {result['output_bytes'] / 1e6:.2f} | "
-              f"{median(basconst.cpus) / median(dd.cpus):.2f} | {median(basconst.walls) / median(dd.walls):.2f} | "
+              f"{median(basconst.cpus) / median(dd.cpus):.2f} | {min(basconst.cpus) / min(dd.cpus):.2f} | "
+              f"{median(basconst.walls) / median(dd.walls):.2f} | "
               f"{median(basconst.walls) / median(xxd.walls):.3f} | {count} | {per_unit} |")
 
 
@@ -219,8 +221,10 @@ def check_targets(results):
             lines.append((per_pixel <= TARGET_INSTRUCTIONS_PER_PIXEL,
                           f"-b {TARGET_IMAGE}: {per_pixel:.2f} instructions per pixel (at most {TARGET_INSTRUCTIONS_PER_PIXEL})"))
         ratio = statistics.median(basconst.cpus) / statistics.median(dd.cpus)
+        fastest = min(basconst.cpus) / min(dd.cpus)
         lines.append((ratio <= TARGET_CPU_RATIO_TO_DD,
-                      f"-b {TARGET_IMAGE}: CPU time {ratio:.2f} x dd's (at most {TARGET_CPU_RATIO_TO_DD})"))
+                      f"-b {TARGET_IMAGE}: CPU time {ratio:.2f} x dd's by medians, {fastest:.2f} x by the fastest runs "
+                      f"(at most {TARGET_CPU_RATIO_TO_DD})"))
         if basconst.rss is not None:
             limit = image["input_bytes"] + TARGET_RSS_OVER_INPUT
             lines.append((basconst.rss <= limit,
