@@ -51,3 +51,10 @@ fuzz:
 
 large: all
 	$(BUILD)/check_large_inputs $(BUILD)/basconst
+
+# `make bench` measures a Release build (bench/run_benchmarks.py; see README).
+.PHONY: bench
+bench:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j 2
+	python3 bench/run_benchmarks.py --build $(BUILD)

@@ -74,7 +74,7 @@ FilePtr open_file(const std::filesystem::path& path, const char* mode) {
 #endif
 }
 
-ReadFileResult read_whole_file(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes) {
+ReadFileResult read_whole_file(const std::filesystem::path& path, ByteBuffer& bytes) {
     bytes.clear();
     FilePtr file = open_file(path, "rb");
     if (!file) return read_file_open_failed;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_buffer.h"
 #include "text_output.h"
 
 struct FileCloser {
@@ -32,7 +33,7 @@ enum ReadFileResult : int {
 };
 
 // Reads the whole file into `bytes`, growing it no further than the file.
-ReadFileResult read_whole_file(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes);
+ReadFileResult read_whole_file(const std::filesystem::path& path, ByteBuffer& bytes);
 
 // An output file written under a temporary name in the target's folder and
 // renamed over the target only when complete. Until then an existing target is

@@ -7,27 +7,32 @@
 TextOutput text_output_open(ByteSink sink, std::size_t block_size) {
     TextOutput out;
     out.sink = std::move(sink);
-    out.buffer.resize(block_size == 0 ? 1 : block_size);  // a block holds at least one byte
+    // A block holds at least one byte, so that every write makes progress.
+    out.capacity = block_size == 0 ? 1 : block_size;
+    out.buffer = std::make_unique_for_overwrite<char[]>(out.capacity);
     return out;
 }
 
 char* text_output_reserve(TextOutput& out, std::size_t count) {
-    if (out.buffer.size() - out.used < count) {
+    if (out.capacity - out.used < count) {
         text_output_flush(out);
-        if (out.buffer.size() < count) out.buffer.resize(count);
+        if (out.capacity < count) {
+            out.buffer = std::make_unique_for_overwrite<char[]>(count);
+            out.capacity = count;
+        }
     }
-    return out.buffer.data() + out.used;
+    return out.buffer.get() + out.used;
 }
 
 void text_output_put(TextOutput& out, std::string_view text) {
     while (!text.empty()) {
-        std::size_t room = out.buffer.size() - out.used;
+        std::size_t room = out.capacity - out.used;
         if (room == 0) {
             text_output_flush(out);
-            room = out.buffer.size();
+            room = out.capacity;
         }
         const std::size_t part = text.size() < room ? text.size() : room;
-        std::memcpy(out.buffer.data() + out.used, text.data(), part);
+        std::memcpy(out.buffer.get() + out.used, text.data(), part);
         out.used += part;
         text.remove_prefix(part);
     }
@@ -41,7 +46,7 @@ void text_output_put_decimal(TextOutput& out, unsigned long long value) {
 
 bool text_output_flush(TextOutput& out) {
     if (out.used != 0 && !out.failed) {
-        out.failed = !out.sink(std::string_view(out.buffer.data(), out.used));
+        out.failed = !out.sink(std::string_view(out.buffer.get(), out.used));
     }
     out.used = 0;
     return !out.failed;

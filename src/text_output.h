@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,11 @@ inline constexpr std::size_t text_output_block = std::size_t{1} << 20;
 
 struct TextOutput {
     ByteSink sink;
-    std::vector<char> buffer;  // capacity of one block; `used` bytes pending
-    std::size_t used = 0;
+    // `capacity` bytes, one block, left uninitialised: only the bytes written
+    // are touched, so a small table costs no more than its own size.
+    std::unique_ptr<char[]> buffer;
+    std::size_t capacity = 0;
+    std::size_t used = 0;  // bytes pending at the start of `buffer`
     bool failed = false;  // a sink call failed; later output is dropped
 };
 
@@ -31,7 +35,7 @@ TextOutput text_output_open(ByteSink sink, std::size_t block_size = text_output_
 // when `count` exceeds a block). Advance with text_output_commit.
 char* text_output_reserve(TextOutput& out, std::size_t count);
 inline void text_output_commit(TextOutput& out, const char* end) {
-    out.used = static_cast<std::size_t>(end - out.buffer.data());
+    out.used = static_cast<std::size_t>(end - out.buffer.get());
 }
 
 void text_output_put(TextOutput& out, std::string_view text);

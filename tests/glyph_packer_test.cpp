@@ -175,6 +175,64 @@ TEST_P(PackGlyphs, GivesTheRecordsAndMetrics) {
 INSTANTIATE_TEST_SUITE_P(Fonts, PackGlyphs, testing::ValuesIn(pack_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// One record packed pixel by pixel: width byte, the set/clear bits of the
+// cell's sampled pixels, then the last partial byte repeated (or zeros).
+std::vector<std::uint8_t> record_pixel_by_pixel(const FontPicture& font, std::uint32_t cell, std::size_t record_size) {
+    const BffHeader& h = font.header;
+    const std::uint32_t columns = h.image_width / h.cell_width;
+    std::vector<bool> bits;
+    for (std::uint32_t y = 0; y < h.cell_height; ++y) {
+        for (std::uint32_t x = 0; x + 1 < h.cell_width; ++x) {
+            const std::size_t px = cell % columns * h.cell_width + x;
+            const std::size_t py = cell / columns * h.cell_height + y;
+            bits.push_back(font.pixels[3 * (py * h.image_width + px) + 2] != 0);
+        }
+    }
+    std::vector<std::uint8_t> record(record_size, 0);
+    record[0] = h.char_widths[h.first_char + cell];
+    std::size_t at = 1;
+    std::uint8_t byte = 0;
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+        byte = static_cast<std::uint8_t>(byte | (bits[i] ? 0x80 >> (i % 8) : 0));
+        if (i % 8 == 7) {
+            record[at++] = byte;
+            byte = 0;
+        }
+    }
+    if (bits.size() % 8 != 0) std::fill(record.begin() + static_cast<std::ptrdiff_t>(at), record.end(), byte);
+    return record;
+}
+
+// Every cell width from 2 to 20 (1 to 19 sampled pixels a row: rows shorter
+// and longer than a byte, ending anywhere in one) and heights from 1 to 10,
+// three cells a row and two rows of cells, pixels at random (any value in the
+// third byte, noise in the other two), against packing pixel by pixel.
+TEST(PackGlyphs, AnyCellShapeGivesThePixelByPixelRecords) {
+    std::uint32_t random = 12345;
+    const auto next = [&random] { return random = random * 1103515245u + 12345u, random >> 16; };
+    for (std::uint32_t cell_width = 2; cell_width <= 20; ++cell_width) {
+        for (std::uint32_t cell_height = 1; cell_height <= 10; ++cell_height) {
+            FontPicture font(3 * cell_width, 2 * cell_height, cell_width, cell_height);
+            for (std::size_t i = 0; i < font.pixels.size(); ++i) {
+                const std::uint32_t value = next();
+                font.pixels[i] = static_cast<std::uint8_t>(i % 3 == 2 && value % 2 == 0 ? 0 : value);
+            }
+            for (std::size_t code = 0; code < 256; ++code) {
+                font.header.char_widths[code] = static_cast<std::uint8_t>(code);
+            }
+            std::vector<std::uint8_t> glyphs(1 << 12, 0xee);
+            FontMetrics metrics;
+            ASSERT_EQ(pack_glyphs(font.header, metrics, font.pixels, glyphs), 6);
+            const std::size_t size = metrics.bytes_per_glyph;
+            for (std::uint32_t cell = 0; cell < 6; ++cell) {
+                const std::span<const std::uint8_t> record = std::span(glyphs).subspan(cell * size, size);
+                EXPECT_EQ(hex(record), hex(record_pixel_by_pixel(font, cell, size)))
+                    << "cell " << cell << " of " << cell_width << " x " << cell_height;
+            }
+        }
+    }
+}
+
 TEST(PackGlyphs, RecordsCarryTheWidthOfTheirOwnCode) {
     std::vector<std::uint8_t> glyphs(4096);
     FontMetrics metrics;

@@ -88,6 +88,52 @@ INSTANTIATE_TEST_SUITE_P(
                     FormCase{"LargestSide", 65535, 1, "\nconstant flash img$ { 0,1,255,255"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The pixel lines written value by value, for comparison with the writer.
+std::string pixel_lines_value_by_value(const BmpImage& image) {
+    std::string text;
+    std::uint64_t pixels = 0;
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            std::uint8_t red = 0, green = 0, blue = 0;
+            bmp_pixel_rgb(&image, x, y, &red, &green, &blue);
+            for (const std::uint8_t channel : {red, green, blue}) {
+                text += ',';
+                text += std::to_string(channel >> 2);
+            }
+            if (++pixels % 6 == 0) text += " \\\n";
+        }
+    }
+    return text + " }\n";
+}
+
+// Rows of every length against lines of 6 pixels: rows that end at each place
+// in a line, lines that run over several rows, and one- and two-digit values
+// mixed. Written through a block of one byte too, so that every row gets a
+// buffer of exactly the room it asks for.
+TEST(ImageTable, AnyWidthGivesTheValueByValueText) {
+    for (std::uint32_t width = 1; width <= 20; ++width) {
+        for (const std::uint32_t height : {1u, 2u, 5u, 7u}) {
+            const BmpImagePtr image(bmp_new(width, height, 24));
+            for (std::uint32_t y = 0; y < height; ++y) {
+                for (std::uint32_t x = 0; x < width; ++x) {
+                    const std::uint32_t n = (y * width + x) * 37;
+                    bmp_put_pixel_rgb(image.get(), x, y, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n * 7),
+                                      static_cast<std::uint8_t>(255 - n));
+                }
+            }
+            const std::string expected = pixel_lines_value_by_value(*image);
+            for (const std::size_t block : {std::size_t{1}, text_output_block}) {
+                std::string text;
+                TextOutput out = text_output_open(string_sink(text), block);
+                write_image_table(*image, "img", out);
+                ASSERT_TRUE(text_output_flush(out));
+                EXPECT_EQ(text.substr(text.find(" \\\n") + 3), expected)
+                    << width << " x " << height << ", block of " << block;
+            }
+        }
+    }
+}
+
 TEST(ImageTable, FlashChoiceDoesNotOverflow) {
     EXPECT_FALSE(image_table_in_flash(5000, 1));
     EXPECT_TRUE(image_table_in_flash(5001, 1));

@@ -109,7 +109,7 @@ TEST_F(ReplacingFileTest, TheTemporaryNameStaysShortForALongTarget) {
 }
 
 TEST_F(ReplacingFileTest, ReadWholeFile) {
-    std::vector<std::uint8_t> bytes;
+    ByteBuffer bytes;
     EXPECT_EQ(read_whole_file(dir / "missing", bytes), read_file_open_failed);
     EXPECT_EQ(read_whole_file(dir.path, bytes), read_file_open_failed);  // a folder is not a file
     test::write_file(dir / "empty", std::string());

@@ -11,8 +11,7 @@ constexpr std::string_view continuation = " \\\n";
 constexpr std::size_t glyph_bytes_per_line = 14;
 
 void put_hex(TextOutput& out, std::uint8_t value) {
-    const auto& item = hex_items[value];
-    text_output_put(out, std::string_view(item.data(), item.size()));
+    text_output_put(out, std::string_view(hex_items[value].data(), hex_item_size));
 }
 
 }  // namespace
@@ -25,13 +24,16 @@ void write_font_table(const PackedFont& font, std::string_view constant_name, Te
     for (const std::uint8_t byte : font_table_header(font.metrics)) put_hex(out, byte);
     text_output_put(out, continuation);
 
-    // Glyph bytes, 14 to a line, counted across record boundaries.
+    // Glyph bytes, 14 to a line, counted across record boundaries. Every item
+    // is copied as its whole padded entry; the padding is overwritten by the
+    // next item or lies past the end of the output.
+    constexpr std::size_t padding = hex_item_stride - hex_item_size;
     std::span<const std::uint8_t> glyphs = font.glyphs;
     while (!glyphs.empty()) {
         const std::size_t count = std::min(glyphs.size(), glyph_bytes_per_line);
-        char* cursor = text_output_reserve(out, count * hex_item_size + continuation.size());
+        char* cursor = text_output_reserve(out, count * hex_item_size + continuation.size() + padding);
         for (std::size_t i = 0; i < count; ++i, cursor += hex_item_size) {
-            std::memcpy(cursor, hex_items[glyphs[i]].data(), hex_item_size);
+            std::memcpy(cursor, hex_items[glyphs[i]].data(), hex_item_stride);
         }
         if (count == glyph_bytes_per_line) {
             std::memcpy(cursor, continuation.data(), continuation.size());

@@ -15,6 +15,15 @@ std::uint64_t last_sample_offset(const BffHeader& header, const FontMetrics& met
     return 3 * (row * header.image_width + column) + 2;
 }
 
+// `count` samples (at most 24), three bytes apart, as the low bits of a
+// number: the first sample in the most significant of them, a bit set for a
+// sample that is not zero.
+inline std::uint32_t sample_bits(const std::uint8_t* sample, std::uint32_t count) {
+    std::uint32_t bits = 0;
+    for (std::uint32_t i = 0; i < count; ++i) bits = bits * 2 + (sample[3 * i] != 0 ? 1u : 0u);
+    return bits;
+}
+
 }  // namespace
 
 FontMetrics font_metrics(const BffHeader& header) {
@@ -81,27 +90,40 @@ int pack_glyphs(const BffHeader& header, FontMetrics& metrics, std::span<const s
         const std::size_t first_row = std::size_t{cell / metrics.columns} * header.cell_height;
         const std::size_t first_column = std::size_t{cell % metrics.columns} * header.cell_width;
 
-        std::size_t full_bytes = 0;
-        unsigned pending = 0;
-        unsigned mask = 0x80;
+        // The bitmap bytes go out as soon as they are full. `bits` holds the
+        // bits of the byte begun in its `pending` low bits (fewer than 8), with
+        // bits above them that are already out. A row is taken 8 samples at a
+        // time (one byte's worth, a constant count the loop unrolls for), then
+        // its last samples.
+        std::uint8_t* bitmap = record + 1;
+        std::uint32_t bits = 0;
+        std::uint32_t pending = 0;
         // A cell one pixel wide is all spacing: nothing is sampled, and no
         // address in the pixel data (which may be empty) is formed for it.
         const std::uint32_t sampled_rows = samples_per_row == 0 ? 0 : header.cell_height;
         for (std::uint32_t y = 0; y < sampled_rows; ++y) {
-            // The third byte of each pixel decides whether it is set. Indexed
-            // from the row's first sample, so that no pointer passes the last.
-            const std::uint8_t* samples = pixel_data.data() + (first_row + y) * row_bytes + 3 * first_column + 2;
-            for (std::uint32_t x = 0; x < samples_per_row; ++x) {
-                if (samples[std::size_t{3} * x] != 0) pending |= mask;
-                mask >>= 1;
-                if (mask == 0) {
-                    record[1 + full_bytes++] = static_cast<std::uint8_t>(pending);
-                    pending = 0;
-                    mask = 0x80;
+            // The third byte of each pixel decides whether it is set. Samples
+            // are indexed from the row's first, so that no pointer passes the
+            // last one read.
+            const std::uint8_t* row = pixel_data.data() + (first_row + y) * row_bytes + 3 * first_column + 2;
+            std::size_t at = 0;
+            std::uint32_t left = samples_per_row;
+            for (; left >= 8; left -= 8, at += 24) {
+                bits = bits << 8 | sample_bits(row + at, 8);
+                *bitmap++ = static_cast<std::uint8_t>(bits >> pending);
+            }
+            if (left != 0) {
+                bits = bits << left | sample_bits(row + at, left);
+                pending += left;
+                if (pending >= 8) {
+                    pending -= 8;
+                    *bitmap++ = static_cast<std::uint8_t>(bits >> pending);
                 }
             }
         }
-        std::fill(record + 1 + full_bytes, record + record_size, static_cast<std::uint8_t>(pending));
+        // A last partial byte, its bits from the top, fills the rest of the record.
+        const auto last = static_cast<std::uint8_t>(pending != 0 ? bits << (8 - pending) : 0);
+        std::fill(bitmap, record + record_size, last);
     }
     return static_cast<int>(range.count);
 }

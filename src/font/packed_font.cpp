@@ -42,7 +42,7 @@ FontJobResult pack_font(std::span<const std::uint8_t> file, PackedFont& font) {
 }
 
 FontJobResult read_packed_font(const std::filesystem::path& path, PackedFont& font) {
-    std::vector<std::uint8_t> file;
+    ByteBuffer file;
     switch (read_whole_file(path, file)) {
         case read_file_ok: return pack_font(file, font);
         case read_file_no_memory: return font_job_no_file_memory;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "memory_advice.h"
+
 namespace {
 
 // The step in which a source of unknown length is read, so that a header
@@ -89,6 +91,9 @@ bool bmp_source_read_buffer(BmpSource& source, std::vector<std::uint8_t>& buffer
         if (*source.remaining < count) {
             return false;
         }
+        // Large pages first, before any byte is written (see memory_advice.h).
+        buffer.reserve(count);
+        prefer_large_pages(buffer.data(), count);
         buffer.resize(count);
         return bmp_source_read(source, buffer) == count;
     }

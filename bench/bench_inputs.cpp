@@ -1,0 +1,75 @@
+#include "bench_inputs.h"
+
+#include "font/bff.h"
+
+namespace {
+
+// SplitMix64: a small generator whose sequence is fixed by its seed alone.
+struct Random {
+    std::uint64_t state;
+    std::uint64_t next() {
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15u);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+        return z ^ (z >> 31);
+    }
+};
+
+std::uint8_t clamp_channel(int value) {
+    return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+}
+
+}  // namespace
+
+BmpImagePtr draw_bench_image(std::uint32_t width, std::uint32_t height) {
+    BmpImagePtr image(bmp_new(width, height, 24));
+    if (!image) return image;
+    Random random{0x62617363'6f6e7374u};
+    const std::uint64_t diagonal = std::uint64_t{width} + height;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint64_t noise = random.next();
+            const auto jitter = [noise](int shift) { return static_cast<int>((noise >> shift) & 63) - 32; };
+            const int red = static_cast<int>(std::uint64_t{x} * 255 / width) + jitter(0);
+            const int green = static_cast<int>(std::uint64_t{y} * 255 / height) + jitter(8);
+            const int blue = static_cast<int>((std::uint64_t{x} + y) * 255 / diagonal) + jitter(16);
+            bmp_put_pixel_rgb(image.get(), x, y, clamp_channel(red), clamp_channel(green), clamp_channel(blue));
+        }
+    }
+    return image;
+}
+
+std::vector<std::uint8_t> draw_bench_font(const BenchFontShape& shape) {
+    if (shape.cell_width < 2 || shape.cell_height < 2 || shape.columns == 0 || shape.glyphs % shape.columns != 0 ||
+        shape.first_char > 255) {
+        return {};
+    }
+    BffHeader header;
+    header.magic = 0xbff2;
+    header.image_width = shape.columns * shape.cell_width;
+    header.image_height = shape.glyphs / shape.columns * shape.cell_height;
+    header.cell_width = shape.cell_width;
+    header.cell_height = shape.cell_height;
+    header.bits_per_pixel = 24;
+    header.first_char = static_cast<std::uint8_t>(shape.first_char);
+    Random random{0x62666620'666f6e74u};
+    const std::uint32_t half = shape.cell_width / 2;
+    for (auto& width : header.char_widths) width = static_cast<std::uint8_t>(half + random.next() % half);
+
+    // The last column and row of every cell stay blank, as spacing.
+    std::vector<std::uint8_t> pixels(std::size_t{3} * header.image_width * header.image_height, 0);
+    for (std::uint32_t glyph = 0; glyph < shape.glyphs; ++glyph) {
+        const std::uint64_t pattern = random.next();
+        const std::uint32_t left = glyph % shape.columns * shape.cell_width;
+        const std::uint32_t top = glyph / shape.columns * shape.cell_height;
+        for (std::uint32_t row = 0; row + 1 < shape.cell_height; ++row) {
+            for (std::uint32_t column = 0; column + 1 < shape.cell_width; ++column) {
+                const std::uint32_t bit = row * 8 / (shape.cell_height - 1) * 8 + column * 8 / (shape.cell_width - 1);
+                if ((pattern >> bit & 1) == 0) continue;
+                const std::size_t at = 3 * (std::size_t{top + row} * header.image_width + left + column);
+                pixels[at] = pixels[at + 1] = pixels[at + 2] = 255;
+            }
+        }
+    }
+    return encode_bff(header, pixels);
+}

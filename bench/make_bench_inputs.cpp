@@ -1,0 +1,56 @@
+// Saves the benchmark inputs (see bench_inputs.h) as files.
+// Usage:
+//   make_bench_inputs image WIDTH HEIGHT OUTPUT.bmp
+//   make_bench_inputs font CELL_WIDTH CELL_HEIGHT GLYPHS COLUMNS FIRST_CHAR OUTPUT.bff
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "bench_inputs.h"
+
+namespace {
+
+bool parse(const char* text, std::uint32_t& value) {
+    const std::string_view view(text);
+    const auto result = std::from_chars(view.data(), view.data() + view.size(), value);
+    return result.ec == std::errc{} && result.ptr == view.data() + view.size();
+}
+
+int save_image(std::uint32_t width, std::uint32_t height, const char* output) {
+    const BmpImagePtr image = draw_bench_image(width, height);
+    if (!image) return 1;
+    bmp_save(image.get(), output);
+    return bmp_status() == BmpStatus::Success ? 0 : 1;
+}
+
+int save_font(const BenchFontShape& shape, const char* output) {
+    const std::vector<std::uint8_t> file = draw_bench_font(shape);
+    if (file.empty()) return 2;
+    std::FILE* out = std::fopen(output, "wb");
+    if (out == nullptr) return 1;
+    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    return std::fclose(out) == 0 && written ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view kind = argc > 1 ? argv[1] : "";
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    if (kind == "image" && argc == 5 && parse(argv[2], width) && parse(argv[3], height)) {
+        return save_image(width, height, argv[4]);
+    }
+    BenchFontShape shape;
+    if (kind == "font" && argc == 8 && parse(argv[2], shape.cell_width) && parse(argv[3], shape.cell_height) &&
+        parse(argv[4], shape.glyphs) && parse(argv[5], shape.columns) && parse(argv[6], shape.first_char)) {
+        return save_font(shape, argv[7]);
+    }
+    std::fputs(
+        "usage: make_bench_inputs image WIDTH HEIGHT OUTPUT.bmp\n"
+        "       make_bench_inputs font CELL_WIDTH CELL_HEIGHT GLYPHS COLUMNS FIRST_CHAR OUTPUT.bff\n",
+        stderr);
+    return 2;
+}
