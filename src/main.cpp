@@ -1,5 +1,6 @@
 // basconst: converts a BFF font (-f NAME) or a 24-bit BMP (-b NAME) into a
 // constant table for the device's BASIC.
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,13 @@ int wmain(int argc, wchar_t** argv) {
 
 #else
 
-int main(int argc, char** argv) { return run_driver(std::vector<std::string>(argv, argv + argc)); }
+int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+    // Past a file size limit a write is to fail, not to end the process: the
+    // job then reports it and removes its temporary file.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    return run_driver(std::vector<std::string>(argv, argv + argc));
+}
 
 #endif

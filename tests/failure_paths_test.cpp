@@ -27,7 +27,7 @@ void write_font(const fs::path& folder) { test::write_file(folder / "job.bff", t
 
 void write_picture(const fs::path& folder) {
     const BmpImagePtr image(bmp_new(3, 2, 24));
-    bmp_save(image.get(), (folder / "job.bmp").c_str());
+    bmp_save(image.get(), (folder / "job.bmp").string().c_str());
     ASSERT_EQ(bmp_status(), BmpStatus::Success);
 }
 

@@ -38,7 +38,7 @@ Bytes base_bmp() {
                               static_cast<std::uint8_t>(255 - 20 * x - y));
         }
     }
-    bmp_save(image.get(), (dir / "base.bmp").c_str());
+    bmp_save(image.get(), (dir / "base.bmp").string().c_str());
     const std::string bytes = test::read_file(dir / "base.bmp");
     return Bytes(bytes.begin(), bytes.end());
 }

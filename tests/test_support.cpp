@@ -282,7 +282,9 @@ RunResult run_basconst(const std::vector<std::string>& arguments, const std::fil
         const int out = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || dup2(out, 1) < 0 || chdir(cwd.c_str()) != 0) _exit(127);
         if (options.file_size_limit != 0) {
-            signal(SIGXFSZ, SIG_IGN);
+            // As a shell leaves it: the program itself must keep the signal
+            // from ending it.
+            signal(SIGXFSZ, SIG_DFL);
             const rlimit limit{options.file_size_limit, options.file_size_limit};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
         }

@@ -56,7 +56,7 @@ struct RunResult {
 };
 
 struct RunOptions {
-    std::uint64_t file_size_limit = 0;  // RLIMIT_FSIZE in bytes when nonzero; SIGXFSZ is ignored
+    std::uint64_t file_size_limit = 0;  // RLIMIT_FSIZE in bytes when nonzero, SIGXFSZ at its default
     // Every open that would create a file fails with EROFS, as on a read-only
     // file system, even for root; existing files still open for reading.
     bool refuse_file_creation = false;
