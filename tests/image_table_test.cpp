@@ -143,6 +143,18 @@ TEST(ImageTable, FlashChoiceDoesNotOverflow) {
     EXPECT_TRUE(image_table_in_flash(0xffffffffu, 0xffffffffu));
 }
 
+TEST(ImageTable, RefusesImagesItCannotWrite) {
+    std::string text;
+    TextOutput out = text_output_open(string_sink(text));
+    const BmpImagePtr deep(bmp_new(2, 2, 32));
+    EXPECT_FALSE(write_image_table(*deep, "deep", out));
+    ASSERT_TRUE(text_output_flush(out));
+    EXPECT_EQ(text, "");
+    BmpImagePtr short_rows(bmp_new(4, 2, 24));
+    short_rows->pixels.resize(8);  // less than a row
+    EXPECT_FALSE(write_image_table(*short_rows, "short", out));
+}
+
 TEST(ImageTable, NoPixelsGivesTheSizeAndTheClosing) {
     for (const auto& [width, height] : {std::pair{0u, 5u}, std::pair{5u, 0u}}) {
         BmpImage image;

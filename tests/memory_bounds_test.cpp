@@ -64,7 +64,8 @@ TEST_P(FontClaim, IsRefusedWithoutAllocatingForIt) {
     EXPECT_EQ(result, font_job_invalid_font);
     EXPECT_LT(test::largest_allocation(), 1024u);
 
-    // From a file, the file itself is the largest thing held.
+    // From a file, the file itself is the largest thing held (the file layer
+    // may take a few hundred bytes for names, on Windows).
     test::TempDir dir;
     test::write_file(dir / "claim.bff", file);
     {
@@ -72,7 +73,7 @@ TEST_P(FontClaim, IsRefusedWithoutAllocatingForIt) {
         result = read_packed_font(dir / "claim.bff", font);
     }
     EXPECT_EQ(result, font_job_invalid_font);
-    EXPECT_LE(test::largest_allocation(), file.size() + 1);
+    EXPECT_LE(test::largest_allocation(), file.size() + 1024);
 }
 
 INSTANTIATE_TEST_SUITE_P(Memory, FontClaim, testing::ValuesIn(claim_cases),

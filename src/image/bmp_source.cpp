@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdio>
 
 #include "memory_advice.h"
 
@@ -11,15 +13,25 @@ namespace {
 // claiming gigabytes costs at most this much before the data runs out.
 constexpr std::size_t unknown_length_chunk = std::size_t{1} << 20;
 
+// Positions as 64-bit numbers: `long` is 32 bits on Windows, too short for a
+// file of 2 GiB or more.
+#ifdef _WIN32
+std::int64_t tell(std::FILE* file) { return _ftelli64(file); }
+int seek(std::FILE* file, std::int64_t offset, int origin) { return _fseeki64(file, offset, origin); }
+#else
+std::int64_t tell(std::FILE* file) { return std::ftell(file); }
+int seek(std::FILE* file, std::int64_t offset, int origin) { return std::fseek(file, offset, origin); }
+#endif
+
 std::optional<std::uint64_t> remaining_file_bytes(std::FILE* file)
 {
     // Pipes and terminals cannot seek; their length stays unknown.
-    const long start = std::ftell(file);
-    if (start < 0 || std::fseek(file, 0, SEEK_END) != 0) {
+    const std::int64_t start = tell(file);
+    if (start < 0 || seek(file, 0, SEEK_END) != 0) {
         return std::nullopt;
     }
-    const long end = std::ftell(file);
-    if (std::fseek(file, start, SEEK_SET) != 0 || end < start) {
+    const std::int64_t end = tell(file);
+    if (seek(file, start, SEEK_SET) != 0 || end < start) {
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(end - start);

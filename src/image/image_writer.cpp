@@ -70,9 +70,10 @@ bool image_table_in_flash(std::uint32_t width, std::uint32_t height) {
     return std::uint64_t{3} * width * height > plain_limit;
 }
 
-void write_image_table(const BmpImage& image, std::string_view constant_name, TextOutput& out) {
+bool write_image_table(const BmpImage& image, std::string_view constant_name, TextOutput& out) {
     const std::uint32_t width = image.width;
     const std::uint32_t height = image.height;
+    if (image.depth != 24) return false;
     text_output_put(out, image_table_in_flash(width, height) ? "\nconstant flash " : "\nconstant ");
     text_output_put(out, constant_name);
     text_output_put(out, "$ { ");
@@ -91,7 +92,9 @@ void write_image_table(const BmpImage& image, std::string_view constant_name, Te
         std::size_t{width} * 9 + (width / pixels_per_line + 2) * continuation.size() + 1;
     std::uint32_t line_pixels = 0;  // pixels on the open line
     for (std::uint32_t y = 0; y < height; ++y) {
-        const std::uint8_t* pixel = bmp_row(&image, y).data();
+        const std::span<const std::uint8_t> row = bmp_row(&image, y);
+        if (row.size() < std::size_t{3} * width) return false;  // a record whose buffer does not match it
+        const std::uint8_t* pixel = row.data();
         std::uint32_t left = width;
         char* cursor = text_output_reserve(out, row_text_limit);
         if (line_pixels != 0) {
@@ -115,6 +118,7 @@ void write_image_table(const BmpImage& image, std::string_view constant_name, Te
         text_output_commit(out, cursor);
     }
     text_output_put(out, " }\n");
+    return true;
 }
 
 int convert_bmp_to_bas(std::string_view name) {
@@ -140,8 +144,8 @@ int convert_bmp_to_bas(std::string_view name) {
         return image_job_failed;
     }
     TextOutput out = text_output_open(replacing_file_sink(output));
-    write_image_table(*image, name, out);
-    if (!text_output_flush(out) || !replacing_file_commit(output)) {
+    const bool written = write_image_table(*image, name, out);
+    if (!text_output_flush(out) || !written || !replacing_file_commit(output)) {
         print_diagnostic("\nCant write file ", output_path);
         return image_job_failed;
     }

@@ -23,4 +23,7 @@ inline constexpr std::int32_t image_table_max_side = 65535;
 bool image_table_in_flash(std::uint32_t width, std::uint32_t height);
 
 // Writes the image table of a 24-bit `image` as the constant `constant_name`$.
-void write_image_table(const BmpImage& image, std::string_view constant_name, TextOutput& out);
+// False, with nothing written, for another depth; false, with the table cut
+// short, for a record whose pixel rows do not hold its width (only a record
+// filled by hand can be such).
+bool write_image_table(const BmpImage& image, std::string_view constant_name, TextOutput& out);
