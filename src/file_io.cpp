@@ -1,6 +1,8 @@
 #include "file_io.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -74,35 +76,34 @@ FilePtr open_file(const std::filesystem::path& path, const char* mode) {
 #endif
 }
 
-ReadFileResult read_whole_file(const std::filesystem::path& path, ByteBuffer& bytes) {
-    bytes.clear();
-    FilePtr file = open_file(path, "rb");
-    if (!file) return read_file_open_failed;
-    // The size is only a hint: the loop reads to the end whatever it is, so a
-    // file that changes meanwhile is read as it is found.
-    std::error_code error;
-    const std::uintmax_t expected = std::filesystem::file_size(path, error);
+ReadFileResult read_file_bytes(std::FILE* file, ByteBuffer& bytes, std::uint64_t limit, std::uint64_t expected) {
+    const std::size_t start = bytes.size();
     try {
-        // One byte past the expected size, so that the end is found without
+        // One byte past the expected count, so that the end is found without
         // growing the buffer.
-        bytes.resize(error ? std::size_t{1} << 16 : static_cast<std::size_t>(expected) + 1);
-        std::size_t filled = 0;
+        const std::uint64_t first = std::min(limit, expected + 1);
+        bytes.resize(start + static_cast<std::size_t>(std::min<std::uint64_t>(first, SIZE_MAX - start)));
+        std::size_t filled = start;
         for (;;) {
-            if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-            const std::size_t got = std::fread(bytes.data() + filled, 1, bytes.size() - filled, file.get());
+            const std::uint64_t added = filled - start;
+            if (added == limit) break;
+            if (filled == bytes.size()) {
+                const std::uint64_t grown = std::min<std::uint64_t>(std::max<std::uint64_t>(added, 1 << 16), limit - added);
+                bytes.resize(filled + static_cast<std::size_t>(grown));
+            }
+            const std::size_t got = std::fread(bytes.data() + filled, 1, bytes.size() - filled, file);
             filled += got;
             if (got == 0) break;
         }
-        const bool failed = std::ferror(file.get()) != 0;
         bytes.resize(filled);
-        if (failed) {
-            bytes.clear();
-            return read_file_open_failed;
-        }
     } catch (const std::bad_alloc&) {
         bytes.clear();
         bytes.shrink_to_fit();
         return read_file_no_memory;
+    }
+    if (std::ferror(file) != 0) {
+        bytes.clear();
+        return read_file_open_failed;
     }
     return read_file_ok;
 }

@@ -32,8 +32,10 @@ enum ReadFileResult : int {
     read_file_no_memory = 2,
 };
 
-// Reads the whole file into `bytes`, growing it no further than the file.
-ReadFileResult read_whole_file(const std::filesystem::path& path, ByteBuffer& bytes);
+// Appends the next bytes of `file` to `bytes`, up to its end or until `limit`
+// bytes have been added. `expected`, the number likely to come, sizes the
+// buffer; more or fewer are read as they are found.
+ReadFileResult read_file_bytes(std::FILE* file, ByteBuffer& bytes, std::uint64_t limit, std::uint64_t expected);
 
 // An output file written under a temporary name in the target's folder and
 // renamed over the target only when complete. Until then an existing target is

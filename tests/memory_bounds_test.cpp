@@ -76,6 +76,22 @@ TEST_P(FontClaim, IsRefusedWithoutAllocatingForIt) {
     EXPECT_LE(test::largest_allocation(), file.size() + 1024);
 }
 
+TEST(FontSurplus, BytesPastThePictureAreNotRead) {
+    // 10 MB after a picture whose packing reads 486 bytes.
+    FontPicture font = test::two_cell_font();
+    font.pixels.resize(font.pixels.size() + 10'000'000, 0x55);
+    test::TempDir dir;
+    test::write_file(dir / "long.bff", font.file());
+    PackedFont packed;
+    FontJobResult result{};
+    {
+        const test::AllocationWatch watch;
+        result = read_packed_font(dir / "long.bff", packed);
+    }
+    EXPECT_EQ(result, font_job_ok);
+    EXPECT_LT(test::largest_allocation(), std::size_t{1} << 20);
+}
+
 INSTANTIATE_TEST_SUITE_P(Memory, FontClaim, testing::ValuesIn(claim_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -108,17 +108,24 @@ TEST_F(ReplacingFileTest, TheTemporaryNameStaysShortForALongTarget) {
     EXPECT_EQ(test::folder_entries(dir.path), std::vector<std::string>{long_name + ".bas"});
 }
 
-TEST_F(ReplacingFileTest, ReadWholeFile) {
+TEST_F(ReplacingFileTest, ReadFileBytes) {
     ByteBuffer bytes;
-    EXPECT_EQ(read_whole_file(dir / "missing", bytes), read_file_open_failed);
-    EXPECT_EQ(read_whole_file(dir.path, bytes), read_file_open_failed);  // a folder is not a file
-    test::write_file(dir / "empty", std::string());
-    EXPECT_EQ(read_whole_file(dir / "empty", bytes), read_file_ok);
-    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(open_file(dir / "missing", "rb"));
     const std::string contents(100000, 'q');
-    test::write_file(dir / "full", contents);
-    ASSERT_EQ(read_whole_file(dir / "full", bytes), read_file_ok);
+    test::write_file(dir / "full", contents + "tail");
+    const FilePtr file = open_file(dir / "full", "rb");
+    ASSERT_TRUE(file);
+    // Up to a limit, whatever was expected; then on to the end.
+    ASSERT_EQ(read_file_bytes(file.get(), bytes, 100000, 10), read_file_ok);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), contents);
+    ASSERT_EQ(read_file_bytes(file.get(), bytes, UINT64_MAX, 0), read_file_ok);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), contents + "tail");
+    // A folder opens on some systems but cannot be read.
+    const FilePtr folder = open_file(dir.path, "rb");
+    if (folder) {
+        bytes.clear();
+        EXPECT_EQ(read_file_bytes(folder.get(), bytes, UINT64_MAX, 0), read_file_open_failed);
+    }
 }
 
 TEST_F(ReplacingFileTest, ExclusiveOpeningNeverTouchesAnExistingFile) {

@@ -58,20 +58,28 @@ GlyphRange packed_glyph_range(const BffHeader& header, const FontMetrics& metric
     return GlyphRange{first, end > first ? end - first : 0};
 }
 
-FontCheck check_font(const BffHeader& header, std::size_t pixel_data_size) {
-    if (header.cell_width == 0 || header.cell_height == 0 ||
-        std::uint64_t{header.cell_width} * header.cell_height > max_cell_area) {
-        return font_bad_cell_size;
-    }
+namespace {
+
+bool cell_size_fits(const BffHeader& header) {
+    return header.cell_width != 0 && header.cell_height != 0 &&
+           std::uint64_t{header.cell_width} * header.cell_height <= max_cell_area;
+}
+
+}  // namespace
+
+std::uint64_t sampled_pixel_bytes(const BffHeader& header) {
+    if (!cell_size_fits(header)) return 0;
     const FontMetrics metrics = font_metrics(header);
     const GlyphRange range = packed_glyph_range(header, metrics);
     // Cells are addressed in picture order, so the last packed cell holds the
     // last sampled byte. A cell one pixel wide is not sampled at all.
-    if (range.count != 0 && header.cell_width > 1 &&
-        last_sample_offset(header, metrics, range.count - 1) >= pixel_data_size) {
-        return font_short_pixel_data;
-    }
-    return font_fits;
+    if (range.count == 0 || header.cell_width == 1) return 0;
+    return last_sample_offset(header, metrics, range.count - 1) + 1;
+}
+
+FontCheck check_font(const BffHeader& header, std::size_t pixel_data_size) {
+    if (!cell_size_fits(header)) return font_bad_cell_size;
+    return sampled_pixel_bytes(header) > pixel_data_size ? font_short_pixel_data : font_fits;
 }
 
 int pack_glyphs(const BffHeader& header, FontMetrics& metrics, std::span<const std::uint8_t> pixel_data,

@@ -46,6 +46,11 @@ FontMetrics font_metrics(const BffHeader& header);
 // and does not pass 255.
 GlyphRange packed_glyph_range(const BffHeader& header, const FontMetrics& metrics);
 
+// How many bytes of pixel data packing reads: up to the last sampled byte of
+// the last packed cell; 0 when nothing is sampled or the cell size is out of
+// range.
+std::uint64_t sampled_pixel_bytes(const BffHeader& header);
+
 // Whether the packer can take the font: cell size in range, and every sampled
 // byte inside the `pixel_data_size` bytes of pixel data.
 FontCheck check_font(const BffHeader& header, std::size_t pixel_data_size);

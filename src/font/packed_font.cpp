@@ -42,9 +42,25 @@ FontJobResult pack_font(std::span<const std::uint8_t> file, PackedFont& font) {
 }
 
 FontJobResult read_packed_font(const std::filesystem::path& path, PackedFont& font) {
-    ByteBuffer file;
-    switch (read_whole_file(path, file)) {
-        case read_file_ok: return pack_font(file, font);
+    const FilePtr file = open_file(path, "rb");
+    if (!file) return font_job_cannot_open;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    const std::uint64_t expected = error ? std::uint64_t{1} << 16 : size;
+
+    // The header, then only the pixel bytes that packing reads: a file longer
+    // than its picture, or a source that never ends, costs no more than that.
+    ByteBuffer bytes;
+    ReadFileResult read = read_file_bytes(file.get(), bytes, bff_header_size, bff_header_size);
+    if (read == read_file_ok && bytes.size() == bff_header_size) {
+        BffHeader header;
+        std::span<const std::uint8_t> no_pixels;
+        read_bff_font(bytes, header, no_pixels);
+        const std::uint64_t needed = sampled_pixel_bytes(header);
+        read = read_file_bytes(file.get(), bytes, needed, std::min(needed, expected - std::min(expected, bytes.size())));
+    }
+    switch (read) {
+        case read_file_ok: return pack_font(bytes, font);
         case read_file_no_memory: return font_job_no_file_memory;
         case read_file_open_failed: break;
     }
