@@ -11,24 +11,10 @@ namespace {
 using test::FontPicture;
 
 std::string c_array(const FontPicture& picture, std::string_view name) {
-    PackedFont font;
-    EXPECT_EQ(pack_font(picture.file(), font), font_job_ok);
-    std::string text;
-    TextOutput out = text_output_open(string_sink(text));
-    write_font_c_array(font, name, out);
-    EXPECT_TRUE(text_output_flush(out));
-    return text;
+    return test::format_font(picture, name, write_font_c_array);
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    lines.push_back(text.substr(start));
-    return lines;
-}
+using test::lines_of;
 
 std::string zero_record_line(std::size_t bytes, char label) {
     std::string line;

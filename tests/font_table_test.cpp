@@ -12,25 +12,10 @@ namespace {
 using test::FontPicture;
 
 std::string font_table(const FontPicture& picture, std::string_view name) {
-    PackedFont font;
-    const auto file = picture.file();
-    EXPECT_EQ(pack_font(file, font), font_job_ok);
-    std::string text;
-    TextOutput out = text_output_open(string_sink(text));
-    write_font_table(font, name, out);
-    EXPECT_TRUE(text_output_flush(out));
-    return text;
+    return test::format_font(picture, name, write_font_table);
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    lines.push_back(text.substr(start));
-    return lines;
-}
+using test::lines_of;
 
 // The glyph bytes: the values from line 4 on, before the closing 00.
 std::vector<int> glyph_bytes(const std::string& text) {

@@ -109,6 +109,27 @@ FontPicture two_cell_font() {
     return font;
 }
 
+std::string format_font(const FontPicture& picture, std::string_view name,
+                        void (*writer)(const PackedFont&, std::string_view, TextOutput&)) {
+    PackedFont font;
+    if (pack_font(picture.file(), font) != font_job_ok) throw std::runtime_error("the font does not pack");
+    std::string text;
+    TextOutput out = text_output_open(string_sink(text));
+    writer(font, name, out);
+    if (!text_output_flush(out)) throw std::runtime_error("the font was not written");
+    return text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
 const std::string tiny_font_table =
     "// KL_UNIT2 type font file\n"
     "constant tiny$ { 0x51,0x20,0x87,0xa2, \\\n"

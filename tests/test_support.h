@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "font/bff.h"
+#include "font/font_writers.h"
 
 namespace test {
 
@@ -47,6 +48,15 @@ struct FontPicture {
 
 // The two 9 x 9 cells side by side: a diagonal for code 32, all set for 33.
 FontPicture two_cell_font();
+// `picture` packed and formatted by `writer` (write_font_table or
+// write_font_c_array) under `name`; the packing is expected to succeed.
+std::string format_font(const FontPicture& picture, std::string_view name,
+                        void (*writer)(const PackedFont&, std::string_view, TextOutput&));
+
+// The lines of `text`, without their line feeds; the part after the last line
+// feed is the last element.
+std::vector<std::string> lines_of(const std::string& text);
+
 // Its font table under the name tiny, byte for byte.
 extern const std::string tiny_font_table;
 
