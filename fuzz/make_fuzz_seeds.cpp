@@ -26,19 +26,17 @@ struct ImageShape {
     std::uint32_t width;
     std::uint32_t height;
     std::uint16_t depth;
-    std::uint32_t gap;          // bytes between the header (and palette) and the pixels
-    bool size_field_left_out;   // image_size written as 0
+    std::uint32_t gap;         // bytes between the header (and palette) and the pixels
+    bool size_field_left_out;  // image_size written as 0
 };
 
 // Padded and unpadded rows, one row or one column, the three depths, a gap
 // before the pixels and an image size of 0.
 constexpr ImageShape image_shapes[] = {
-    {"1x1", 1, 1, 24, 0, false},        {"2x2", 2, 2, 24, 0, false},
-    {"3x5", 3, 5, 24, 0, false},        {"4x3", 4, 3, 24, 0, false},
-    {"7x2", 7, 2, 24, 0, false},        {"17x1", 17, 1, 24, 0, false},
-    {"1x17", 1, 17, 24, 0, false},      {"6x6-gap", 6, 6, 24, 10, false},
-    {"5x4-nosize", 5, 4, 24, 0, true},  {"3x3-8bit", 3, 3, 8, 0, false},
-    {"2x2-32bit", 2, 2, 32, 0, false},  {"20x12", 20, 12, 24, 0, false},
+    {"1x1", 1, 1, 24, 0, false},     {"2x2", 2, 2, 24, 0, false},       {"3x5", 3, 5, 24, 0, false},
+    {"4x3", 4, 3, 24, 0, false},     {"7x2", 7, 2, 24, 0, false},       {"17x1", 17, 1, 24, 0, false},
+    {"1x17", 1, 17, 24, 0, false},   {"6x6-gap", 6, 6, 24, 10, false},  {"5x4-nosize", 5, 4, 24, 0, true},
+    {"3x3-8bit", 3, 3, 8, 0, false}, {"2x2-32bit", 2, 2, 32, 0, false}, {"20x12", 20, 12, 24, 0, false},
 };
 
 bool write_image(const fs::path& folder, const ImageShape& shape) {
@@ -81,8 +79,8 @@ struct FontShape {
 // wide cells, first characters below 32, past 129 and near 255, and a grid
 // with a partial cell at its edges.
 constexpr FontShape font_shapes[] = {
-    {"9x9-two", 2, 1, 9, 9, 32},     {"8x8-grid", 4, 3, 8, 8, 32},   {"4x8-runon", 3, 2, 4, 8, 65},
-    {"2x17-tail", 5, 1, 2, 17, 48},  {"8x4-low", 4, 2, 8, 4, 32},    {"1x9-narrow", 3, 1, 1, 9, 32},
+    {"9x9-two", 2, 1, 9, 9, 32},     {"8x8-grid", 4, 3, 8, 8, 32},      {"4x8-runon", 3, 2, 4, 8, 65},
+    {"2x17-tail", 5, 1, 2, 17, 48},  {"8x4-low", 4, 2, 8, 4, 32},       {"1x9-narrow", 3, 1, 1, 9, 32},
     {"5x7-first0", 4, 2, 5, 7, 0},   {"6x6-first200", 3, 3, 6, 6, 200}, {"3x3-first250", 8, 1, 3, 3, 250},
     {"16x12-big", 2, 1, 16, 12, 32},
 };

@@ -88,7 +88,8 @@ ReadFileResult read_file_bytes(std::FILE* file, ByteBuffer& bytes, std::uint64_t
             const std::uint64_t added = filled - start;
             if (added == limit) break;
             if (filled == bytes.size()) {
-                const std::uint64_t grown = std::min<std::uint64_t>(std::max<std::uint64_t>(added, 1 << 16), limit - added);
+                const std::uint64_t grown =
+                    std::min<std::uint64_t>(std::max<std::uint64_t>(added, 1 << 16), limit - added);
                 bytes.resize(filled + static_cast<std::size_t>(grown));
             }
             const std::size_t got = std::fread(bytes.data() + filled, 1, bytes.size() - filled, file);
@@ -160,8 +161,7 @@ ByteSink replacing_file_sink(ReplacingFile& output) {
 
 bool replacing_file_commit(ReplacingFile& output) {
     if (!output.file) return false;
-    bool ok = !output.write_failed && std::fflush(output.file.get()) == 0 &&
-              std::ferror(output.file.get()) == 0;
+    bool ok = !output.write_failed && std::fflush(output.file.get()) == 0 && std::ferror(output.file.get()) == 0;
     ok = std::fclose(output.file.release()) == 0 && ok;
     std::error_code error;
     if (ok) std::filesystem::rename(output.temporary, output.target, error);

@@ -25,7 +25,7 @@ struct TextOutput {
     std::unique_ptr<char[]> buffer;
     std::size_t capacity = 0;
     std::size_t used = 0;  // bytes pending at the start of `buffer`
-    bool failed = false;  // a sink call failed; later output is dropped
+    bool failed = false;   // a sink call failed; later output is dropped
 };
 
 // A writer that sends blocks of up to `block_size` bytes to `sink`.

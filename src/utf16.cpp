@@ -4,8 +4,12 @@
 
 namespace {
 
-bool is_high_surrogate(std::uint32_t unit) { return unit >= 0xd800 && unit <= 0xdbff; }
-bool is_low_surrogate(std::uint32_t unit) { return unit >= 0xdc00 && unit <= 0xdfff; }
+bool is_high_surrogate(std::uint32_t unit) {
+    return unit >= 0xd800 && unit <= 0xdbff;
+}
+bool is_low_surrogate(std::uint32_t unit) {
+    return unit >= 0xdc00 && unit <= 0xdfff;
+}
 
 void append_utf8(std::string& out, std::uint32_t code) {
     const auto byte = [&out](std::uint32_t value) { out.push_back(static_cast<char>(value)); };

@@ -18,9 +18,13 @@ AllocationWatch::AllocationWatch(std::size_t refuse_at_or_above) {
     refuse_from = refuse_at_or_above;
 }
 
-AllocationWatch::~AllocationWatch() { refuse_from = std::numeric_limits<std::size_t>::max(); }
+AllocationWatch::~AllocationWatch() {
+    refuse_from = std::numeric_limits<std::size_t>::max();
+}
 
-std::size_t largest_allocation() { return largest_request; }
+std::size_t largest_allocation() {
+    return largest_request;
+}
 
 }  // namespace test
 
@@ -35,6 +39,10 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 
-void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
 
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}

@@ -20,8 +20,7 @@
 
 namespace bmp_test {
 
-inline void put_le(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value, int size)
-{
+inline void put_le(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value, int size) {
     for (int i = 0; i < size; ++i) {
         bytes[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
     }
@@ -52,8 +51,7 @@ struct TestBmp {
     std::vector<std::uint8_t> pixels;    // then the pixel rows
     std::vector<std::uint8_t> trailing;  // then bytes a reader should ignore
 
-    std::vector<std::uint8_t> bytes() const
-    {
+    std::vector<std::uint8_t> bytes() const {
         std::vector<std::uint8_t> out(54);
         put_le(out, 0, signature, 2);
         put_le(out, 2, total_size, 4);
@@ -80,8 +78,7 @@ struct TestBmp {
 
 // Recognisable, position-dependent bytes: a byte read from the wrong place
 // shows.
-inline std::vector<std::uint8_t> pattern(std::size_t count, std::uint8_t seed)
-{
+inline std::vector<std::uint8_t> pattern(std::size_t count, std::uint8_t seed) {
     std::vector<std::uint8_t> bytes(count);
     for (std::size_t i = 0; i < count; ++i) {
         bytes[i] = static_cast<std::uint8_t>(seed + 7 * i + 1);
@@ -89,15 +86,13 @@ inline std::vector<std::uint8_t> pattern(std::size_t count, std::uint8_t seed)
     return bytes;
 }
 
-inline std::uint32_t padded_row(std::uint32_t width, std::uint16_t depth)
-{
+inline std::uint32_t padded_row(std::uint32_t width, std::uint16_t depth) {
     return (width * (depth / 8u) + 3u) / 4u * 4u;
 }
 
 // A valid uncompressed file: exact image_size and total_size, a patterned
 // palette at 8 bits and patterned pixel rows.
-inline TestBmp bmp_file(std::uint32_t width, std::uint32_t height, std::uint16_t depth)
-{
+inline TestBmp bmp_file(std::uint32_t width, std::uint32_t height, std::uint16_t depth) {
     TestBmp file;
     file.width = width;
     file.height = height;
@@ -112,14 +107,12 @@ inline TestBmp bmp_file(std::uint32_t width, std::uint32_t height, std::uint16_t
     return file;
 }
 
-inline std::vector<std::uint8_t> read_file(const std::filesystem::path& path)
-{
+inline std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
-{
+inline void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
@@ -128,18 +121,15 @@ inline void write_file(const std::filesystem::path& path, const std::vector<std:
 // everything in it when the object goes.
 class TempDir {
 public:
-    TempDir()
-    {
+    TempDir() {
         static std::atomic<unsigned> counter{0};
         std::random_device random;
         const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        path_ = std::filesystem::temp_directory_path() /
-                ("basconst_bmp_" + std::to_string(random()) + "_" + std::to_string(stamp) + "_" +
-                 std::to_string(counter++));
+        path_ = std::filesystem::temp_directory_path() / ("basconst_bmp_" + std::to_string(random()) + "_" +
+                                                          std::to_string(stamp) + "_" + std::to_string(counter++));
         std::filesystem::create_directories(path_);
     }
-    ~TempDir()
-    {
+    ~TempDir() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }

@@ -40,8 +40,7 @@ struct BadFileCase {
 
 // A valid file with one change.
 std::function<Bytes()> changed(std::uint32_t width, std::uint32_t height, std::uint16_t depth,
-                               std::function<void(TestBmp&)> change)
-{
+                               std::function<void(TestBmp&)> change) {
     return [=] {
         TestBmp file = bmp_file(width, height, depth);
         change(file);
@@ -49,15 +48,13 @@ std::function<Bytes()> changed(std::uint32_t width, std::uint32_t height, std::u
     };
 }
 
-void PrintTo(const BadFileCase& c, std::ostream* os)
-{
+void PrintTo(const BadFileCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class BadFileTest : public testing::TestWithParam<BadFileCase> {};
 
-TEST_P(BadFileTest, IsRefusedFromMemory)
-{
+TEST_P(BadFileTest, IsRefusedFromMemory) {
     const Bytes bytes = GetParam().bytes();
     bmp_set_status(BmpStatus::GeneralFailure);
     EXPECT_EQ(bmp_load_from_memory(bytes), nullptr);
@@ -76,16 +73,44 @@ const BadFileCase bad_file_cases[] = {
      BmpStatus::MalformedFile},
     {"signature_BA", changed(2, 2, 24, [](TestBmp& f) { f.signature = 0x4142; }), BmpStatus::MalformedFile},
     // The signature is looked at before the depth.
-    {"signature_and_depth_wrong", changed(2, 2, 24, [](TestBmp& f) { f.signature = 0; f.depth = 16; }),
+    {"signature_and_depth_wrong",
+     changed(2, 2, 24,
+             [](TestBmp& f) {
+                 f.signature = 0;
+                 f.depth = 16;
+             }),
      BmpStatus::MalformedFile},
-    {"palette_cut_short", changed(2, 2, 8, [](TestBmp& f) { f.palette.resize(1023); f.pixels.clear(); }),
+    {"palette_cut_short",
+     changed(2, 2, 8,
+             [](TestBmp& f) {
+                 f.palette.resize(1023);
+                 f.pixels.clear();
+             }),
      BmpStatus::MalformedFile},
     {"pixels_one_byte_short", changed(2, 2, 24, [](TestBmp& f) { f.pixels.pop_back(); }), BmpStatus::MalformedFile},
     {"gap_beyond_the_end", changed(2, 2, 24, [](TestBmp& f) { f.pixel_offset = 1000; }), BmpStatus::MalformedFile},
     // Not a supported variant (5), even with nothing after the header.
-    {"depth_1", changed(2, 2, 24, [](TestBmp& f) { f.depth = 1; f.pixels.clear(); }), BmpStatus::UnsupportedFormat},
-    {"depth_4", changed(2, 2, 24, [](TestBmp& f) { f.depth = 4; f.pixels.clear(); }), BmpStatus::UnsupportedFormat},
-    {"depth_16", changed(2, 2, 24, [](TestBmp& f) { f.depth = 16; f.pixels.clear(); }), BmpStatus::UnsupportedFormat},
+    {"depth_1",
+     changed(2, 2, 24,
+             [](TestBmp& f) {
+                 f.depth = 1;
+                 f.pixels.clear();
+             }),
+     BmpStatus::UnsupportedFormat},
+    {"depth_4",
+     changed(2, 2, 24,
+             [](TestBmp& f) {
+                 f.depth = 4;
+                 f.pixels.clear();
+             }),
+     BmpStatus::UnsupportedFormat},
+    {"depth_16",
+     changed(2, 2, 24,
+             [](TestBmp& f) {
+                 f.depth = 16;
+                 f.pixels.clear();
+             }),
+     BmpStatus::UnsupportedFormat},
     {"run_length_8_bit", changed(2, 2, 8, [](TestBmp& f) { f.compression = 1; }), BmpStatus::UnsupportedFormat},
     {"bitfields_32_bit", changed(2, 2, 32, [](TestBmp& f) { f.compression = 3; }), BmpStatus::UnsupportedFormat},
     {"info_header_12", changed(2, 2, 24, [](TestBmp& f) { f.info_size = 12; }), BmpStatus::UnsupportedFormat},
@@ -95,26 +120,47 @@ const BadFileCase bad_file_cases[] = {
     {"negative_height", changed(2, 2, 24, [](TestBmp& f) { f.height = static_cast<std::uint32_t>(-2); }),
      BmpStatus::UnsupportedFormat},
     {"height_minus_one_zero_size",
-     changed(2, 2, 24, [](TestBmp& f) { f.height = 0xFFFFFFFFu; f.image_size = 0; }), BmpStatus::UnsupportedFormat},
+     changed(2, 2, 24,
+             [](TestBmp& f) {
+                 f.height = 0xFFFFFFFFu;
+                 f.image_size = 0;
+             }),
+     BmpStatus::UnsupportedFormat},
     {"negative_height_and_width",
-     changed(2, 2, 24, [](TestBmp& f) { f.height = 0x80000000u; f.width = 0x80000000u; }),
+     changed(2, 2, 24,
+             [](TestBmp& f) {
+                 f.height = 0x80000000u;
+                 f.width = 0x80000000u;
+             }),
      BmpStatus::UnsupportedFormat},
     // ... while a negative width (6) is no picture at all.
     {"negative_width", changed(2, 2, 24, [](TestBmp& f) { f.width = static_cast<std::uint32_t>(-2); }),
      BmpStatus::MalformedFile},
     {"negative_width_without_rows",
-     changed(2, 2, 24, [](TestBmp& f) { f.width = static_cast<std::uint32_t>(-2); f.height = 0; }),
+     changed(2, 2, 24,
+             [](TestBmp& f) {
+                 f.width = static_cast<std::uint32_t>(-2);
+                 f.height = 0;
+             }),
      BmpStatus::MalformedFile},
     // Rows that do not fit image_size / height would address past the buffer.
-    {"image_size_short_of_the_rows", changed(3, 2, 24, [](TestBmp& f) { f.image_size = 17; f.pixels.resize(17); }),
+    {"image_size_short_of_the_rows",
+     changed(3, 2, 24,
+             [](TestBmp& f) {
+                 f.image_size = 17;
+                 f.pixels.resize(17);
+             }),
      BmpStatus::MalformedFile},
-    {"image_size_one_row_for_two", changed(2, 2, 32, [](TestBmp& f) { f.image_size = 8; f.pixels.resize(8); }),
+    {"image_size_one_row_for_two",
+     changed(2, 2, 32,
+             [](TestBmp& f) {
+                 f.image_size = 8;
+                 f.pixels.resize(8);
+             }),
      BmpStatus::MalformedFile},
-    {"height_far_above_image_size", changed(1, 1, 24, [](TestBmp& f) { f.height = 1000; }),
-     BmpStatus::MalformedFile},
+    {"height_far_above_image_size", changed(1, 1, 24, [](TestBmp& f) { f.height = 1000; }), BmpStatus::MalformedFile},
     // An 8-bit file whose pixel rows begin inside the 1024-byte palette.
-    {"pixel_offset_55_at_8_bits", changed(2, 2, 8, [](TestBmp& f) { f.pixel_offset = 55; }),
-     BmpStatus::MalformedFile},
+    {"pixel_offset_55_at_8_bits", changed(2, 2, 8, [](TestBmp& f) { f.pixel_offset = 55; }), BmpStatus::MalformedFile},
     {"pixel_offset_1077_at_8_bits", changed(2, 2, 8, [](TestBmp& f) { f.pixel_offset = 1077; }),
      BmpStatus::MalformedFile},
     {"short_palette_at_8_bits",
@@ -128,19 +174,43 @@ const BadFileCase bad_file_cases[] = {
      BmpStatus::MalformedFile},
     // A missing image_size is derived; one that does not fit 32 bits (6) ...
     {"derived_size_beyond_32_bits",
-     changed(2, 2, 32, [](TestBmp& f) { f.width = 0x7FFFFFFF; f.height = 0x7FFFFFFF; f.image_size = 0; }),
+     changed(2, 2, 32,
+             [](TestBmp& f) {
+                 f.width = 0x7FFFFFFF;
+                 f.height = 0x7FFFFFFF;
+                 f.image_size = 0;
+             }),
      BmpStatus::MalformedFile},
     {"derived_size_just_beyond_32_bits",
-     changed(2, 2, 8, [](TestBmp& f) { f.width = 65536; f.height = 65536; f.image_size = 0; }),
+     changed(2, 2, 8,
+             [](TestBmp& f) {
+                 f.width = 65536;
+                 f.height = 65536;
+                 f.image_size = 0;
+             }),
      BmpStatus::MalformedFile},
     // ... and one of zero bytes (2) because there is no pixel buffer to obtain.
-    {"width_0_size_derived_0", changed(2, 2, 24, [](TestBmp& f) { f.width = 0; f.image_size = 0; }),
+    {"width_0_size_derived_0",
+     changed(2, 2, 24,
+             [](TestBmp& f) {
+                 f.width = 0;
+                 f.image_size = 0;
+             }),
      BmpStatus::NoMemory},
-    {"height_0_size_derived_0", changed(2, 2, 8, [](TestBmp& f) { f.height = 0; f.image_size = 0; }),
+    {"height_0_size_derived_0",
+     changed(2, 2, 8,
+             [](TestBmp& f) {
+                 f.height = 0;
+                 f.image_size = 0;
+             }),
      BmpStatus::NoMemory},
     // More pixel bytes claimed than the file holds.
     {"claims_4_gigabytes",
-     changed(1, 1, 24, [](TestBmp& f) { f.image_size = 0xFFFFFFF0u; f.trailing = Bytes(42, 1); }),
+     changed(1, 1, 24,
+             [](TestBmp& f) {
+                 f.image_size = 0xFFFFFFF0u;
+                 f.trailing = Bytes(42, 1);
+             }),
      BmpStatus::MalformedFile},
 };
 
@@ -154,8 +224,7 @@ struct GoodFileCase {
     std::function<TestBmp()> file;
 };
 
-void PrintTo(const GoodFileCase& c, std::ostream* os)
-{
+void PrintTo(const GoodFileCase& c, std::ostream* os) {
     *os << c.name;
 }
 
@@ -164,8 +233,7 @@ class GoodFileTest : public testing::TestWithParam<GoodFileCase> {};
 // Every pixel of the loaded image is the one the file stores at
 // (height - y - 1) * stride + x * bytes per pixel of its pixel rows, wherever
 // those rows begin.
-TEST_P(GoodFileTest, PixelsComeFromThePixelRows)
-{
+TEST_P(GoodFileTest, PixelsComeFromThePixelRows) {
     const TestBmp file = GetParam().file();
     const Bytes bytes = file.bytes();
     const BmpImagePtr image(bmp_load_from_memory(bytes));
@@ -196,24 +264,82 @@ const GoodFileCase good_file_cases[] = {
     {"plain_24_bit", [] { return bmp_file(3, 2, 24); }},
     {"plain_8_bit", [] { return bmp_file(3, 2, 8); }},
     {"plain_32_bit", [] { return bmp_file(3, 2, 32); }},
-    {"trailing_bytes_ignored", [] { auto f = bmp_file(3, 2, 24); f.trailing = pattern(9, 0xEE); return f; }},
+    {"trailing_bytes_ignored",
+     [] {
+         auto f = bmp_file(3, 2, 24);
+         f.trailing = pattern(9, 0xEE);
+         return f;
+     }},
     {"gap_after_header_24_bit",
-     [] { auto f = bmp_file(3, 2, 24); f.pixel_offset = 60; f.gap = pattern(6, 0xF0); return f; }},
+     [] {
+         auto f = bmp_file(3, 2, 24);
+         f.pixel_offset = 60;
+         f.gap = pattern(6, 0xF0);
+         return f;
+     }},
     {"gap_after_palette_8_bit",
-     [] { auto f = bmp_file(3, 2, 8); f.pixel_offset = 1100; f.gap = pattern(22, 0xF0); return f; }},
+     [] {
+         auto f = bmp_file(3, 2, 8);
+         f.pixel_offset = 1100;
+         f.gap = pattern(22, 0xF0);
+         return f;
+     }},
     // An offset at or before the end of header and palette is read as written:
     // the rows follow directly.
-    {"offset_0_24_bit", [] { auto f = bmp_file(3, 2, 24); f.pixel_offset = 0; return f; }},
-    {"offset_inside_header_24_bit", [] { auto f = bmp_file(3, 2, 24); f.pixel_offset = 20; return f; }},
-    {"offset_54_at_8_bits", [] { auto f = bmp_file(3, 2, 8); f.pixel_offset = 54; return f; }},
-    {"offset_0_at_8_bits", [] { auto f = bmp_file(3, 2, 8); f.pixel_offset = 0; return f; }},
+    {"offset_0_24_bit",
+     [] {
+         auto f = bmp_file(3, 2, 24);
+         f.pixel_offset = 0;
+         return f;
+     }},
+    {"offset_inside_header_24_bit",
+     [] {
+         auto f = bmp_file(3, 2, 24);
+         f.pixel_offset = 20;
+         return f;
+     }},
+    {"offset_54_at_8_bits",
+     [] {
+         auto f = bmp_file(3, 2, 8);
+         f.pixel_offset = 54;
+         return f;
+     }},
+    {"offset_0_at_8_bits",
+     [] {
+         auto f = bmp_file(3, 2, 8);
+         f.pixel_offset = 0;
+         return f;
+     }},
     // A missing image_size is derived from the padded rows.
-    {"size_0_derived_24_bit", [] { auto f = bmp_file(3, 2, 24); f.image_size = 0; return f; }},
+    {"size_0_derived_24_bit",
+     [] {
+         auto f = bmp_file(3, 2, 24);
+         f.image_size = 0;
+         return f;
+     }},
     {"size_0_derived_8_bit_with_gap",
-     [] { auto f = bmp_file(5, 3, 8); f.image_size = 0; f.pixel_offset = 1080; f.gap = Bytes(2, 9); return f; }},
+     [] {
+         auto f = bmp_file(5, 3, 8);
+         f.image_size = 0;
+         f.pixel_offset = 1080;
+         f.gap = Bytes(2, 9);
+         return f;
+     }},
     // Rows as long as the width needs, without padding.
-    {"unpadded_rows", [] { auto f = bmp_file(3, 2, 24); f.image_size = 18; f.pixels.resize(18); return f; }},
-    {"longer_rows_32_bit", [] { auto f = bmp_file(3, 2, 32); f.image_size = 40; f.pixels = pattern(40, 3); return f; }},
+    {"unpadded_rows",
+     [] {
+         auto f = bmp_file(3, 2, 24);
+         f.image_size = 18;
+         f.pixels.resize(18);
+         return f;
+     }},
+    {"longer_rows_32_bit",
+     [] {
+         auto f = bmp_file(3, 2, 32);
+         f.image_size = 40;
+         f.pixels = pattern(40, 3);
+         return f;
+     }},
     // Fields that are kept but never interpreted.
     {"odd_fields_ignored",
      [] {
@@ -228,8 +354,7 @@ const GoodFileCase good_file_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Files, GoodFileTest, testing::ValuesIn(good_file_cases),
                          [](const testing::TestParamInfo<GoodFileCase>& info) { return info.param.name; });
 
-TEST(DerivedImageSize, RecordHoldsTheDerivedValue)
-{
+TEST(DerivedImageSize, RecordHoldsTheDerivedValue) {
     auto file = bmp_file(5, 3, 24);  // rows of 15 padded to 16
     file.image_size = 0;
     const Bytes bytes = file.bytes();
@@ -239,8 +364,7 @@ TEST(DerivedImageSize, RecordHoldsTheDerivedValue)
     EXPECT_EQ(image->pixels.size(), 48u);
 }
 
-TEST(HeaderFields, AreReadFromThePublishedOffsets)
-{
+TEST(HeaderFields, AreReadFromThePublishedOffsets) {
     TestBmp file = bmp_file(3, 2, 24);
     file.total_size = 0x01020304;
     file.reserved_a = 0x0506;
@@ -274,8 +398,7 @@ TEST(HeaderFields, AreReadFromThePublishedOffsets)
 // A derived size beyond 32 bits must not be cut to its low 32 bits: here
 // those would pass the row check (4294967292 / 2147483647 = 1 byte per row)
 // and only a 4 GB file would show the difference at load.
-TEST(HeaderCheck, DerivedSizeMustFit32Bits)
-{
+TEST(HeaderCheck, DerivedSizeMustFit32Bits) {
     BmpImage header;
     header.signature = 19778;
     header.info_size = 40;
@@ -293,32 +416,28 @@ TEST(HeaderCheck, DerivedSizeMustFit32Bits)
 // must still deliver exactly the claimed bytes or refuse.
 class UnknownLengthTest : public testing::Test {
 protected:
-    static BmpImage* load_without_length(const Bytes& bytes)
-    {
+    static BmpImage* load_without_length(const Bytes& bytes) {
         BmpSource source = bmp_memory_source(bytes);
         source.remaining.reset();
         return bmp_load_from_source(source);
     }
 };
 
-TEST_F(UnknownLengthTest, LargeImageAcrossSeveralChunks)
-{
+TEST_F(UnknownLengthTest, LargeImageAcrossSeveralChunks) {
     const TestBmp file = bmp_file(1000, 1100, 24);  // 3.3 MB of rows
     const BmpImagePtr image(load_without_length(file.bytes()));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->pixels, file.pixels);
 }
 
-TEST_F(UnknownLengthTest, ShortByOneByteIsRefused)
-{
+TEST_F(UnknownLengthTest, ShortByOneByteIsRefused) {
     TestBmp file = bmp_file(1000, 1100, 24);
     file.pixels.pop_back();
     EXPECT_EQ(load_without_length(file.bytes()), nullptr);
     EXPECT_EQ(bmp_status(), BmpStatus::MalformedFile);
 }
 
-TEST_F(UnknownLengthTest, GapAndPaletteAreRead)
-{
+TEST_F(UnknownLengthTest, GapAndPaletteAreRead) {
     TestBmp file = bmp_file(3, 2, 8);
     file.pixel_offset = 1090;
     file.gap = Bytes(12, 0xEE);
@@ -335,8 +454,7 @@ protected:
     TempDir dir;
 };
 
-TEST_F(BmpFileTest, LoadsAFile)
-{
+TEST_F(BmpFileTest, LoadsAFile) {
     const TestBmp file = bmp_file(4, 3, 32);
     write_file(dir.file("image.bmp"), file.bytes());
     const BmpImagePtr image(bmp_load(dir.file("image.bmp").c_str()));
@@ -346,8 +464,7 @@ TEST_F(BmpFileTest, LoadsAFile)
     EXPECT_EQ(image->width, 4u);
 }
 
-TEST_F(BmpFileTest, MissingFile)
-{
+TEST_F(BmpFileTest, MissingFile) {
     EXPECT_EQ(bmp_load(dir.file("missing.bmp").c_str()), nullptr);
     EXPECT_EQ(bmp_status(), BmpStatus::OpenFailed);
     EXPECT_STREQ(bmp_status_message(), "File not found");
@@ -355,8 +472,7 @@ TEST_F(BmpFileTest, MissingFile)
 
 // The file layer gives the same answers as memory for the checks that
 // depend on the file's length.
-TEST_F(BmpFileTest, ShortAndOverclaimingFilesAreRefused)
-{
+TEST_F(BmpFileTest, ShortAndOverclaimingFilesAreRefused) {
     TestBmp short_pixels = bmp_file(3, 2, 24);
     short_pixels.pixels.pop_back();
     TestBmp gap_past_end = bmp_file(3, 2, 24);
@@ -373,34 +489,32 @@ TEST_F(BmpFileTest, ShortAndOverclaimingFilesAreRefused)
 }
 
 // A new image saved at once: golden bytes.
-TEST_F(BmpFileTest, NewTwentyFourBitImageSaves78Bytes)
-{
+TEST_F(BmpFileTest, NewTwentyFourBitImageSaves78Bytes) {
     const BmpImagePtr image(bmp_new(3, 2, 24));
     ASSERT_NE(image, nullptr);
     bmp_save(image.get(), dir.file("new.bmp").c_str());
     EXPECT_EQ(bmp_status(), BmpStatus::Success);
 
     Bytes expected = {
-        0x42, 0x4D,              // "BM"
-        78, 0, 0, 0,             // total_size
-        0, 0, 0, 0,              // reserved
-        54, 0, 0, 0,             // pixel_offset
-        40, 0, 0, 0,             // info_size
-        3, 0, 0, 0,              // width
-        2, 0, 0, 0,              // height
-        1, 0,                    // planes
-        24, 0,                   // depth
-        0, 0, 0, 0,              // compression
-        24, 0, 0, 0,             // image_size
-        0, 0, 0, 0, 0, 0, 0, 0,  // resolutions
-        0, 0, 0, 0, 0, 0, 0, 0,  // colour counts
+        0x42, 0x4D,                    // "BM"
+        78,   0,    0, 0,              // total_size
+        0,    0,    0, 0,              // reserved
+        54,   0,    0, 0,              // pixel_offset
+        40,   0,    0, 0,              // info_size
+        3,    0,    0, 0,              // width
+        2,    0,    0, 0,              // height
+        1,    0,                       // planes
+        24,   0,                       // depth
+        0,    0,    0, 0,              // compression
+        24,   0,    0, 0,              // image_size
+        0,    0,    0, 0, 0, 0, 0, 0,  // resolutions
+        0,    0,    0, 0, 0, 0, 0, 0,  // colour counts
     };
     expected.resize(78, 0);  // two zero rows of 12 bytes
     EXPECT_EQ(read_file(dir.file("new.bmp")), expected);
 }
 
-TEST_F(BmpFileTest, NewEightBitImageSaves1082Bytes)
-{
+TEST_F(BmpFileTest, NewEightBitImageSaves1082Bytes) {
     const BmpImagePtr image(bmp_new(1, 1, 8));
     ASSERT_NE(image, nullptr);
     bmp_save(image.get(), dir.file("new.bmp").c_str());
@@ -409,22 +523,21 @@ TEST_F(BmpFileTest, NewEightBitImageSaves1082Bytes)
     Bytes expected = {
         0x42, 0x4D,        // "BM"
         0x3A, 0x04, 0, 0,  // total_size 1082
-        0, 0, 0, 0,        // reserved
+        0,    0,    0, 0,  // reserved
         0x36, 0x04, 0, 0,  // pixel_offset 1078
-        40, 0, 0, 0,       // info_size
-        1, 0, 0, 0,        // width
-        1, 0, 0, 0,        // height
-        1, 0,              // planes
-        8, 0,              // depth
-        0, 0, 0, 0,        // compression
-        4, 0, 0, 0,        // image_size
+        40,   0,    0, 0,  // info_size
+        1,    0,    0, 0,  // width
+        1,    0,    0, 0,  // height
+        1,    0,           // planes
+        8,    0,           // depth
+        0,    0,    0, 0,  // compression
+        4,    0,    0, 0,  // image_size
     };
     expected.resize(1082, 0);  // resolutions, colour counts, palette, one row
     EXPECT_EQ(read_file(dir.file("new.bmp")), expected);
 }
 
-TEST_F(BmpFileTest, SavedPixelsAreBottomRowFirst)
-{
+TEST_F(BmpFileTest, SavedPixelsAreBottomRowFirst) {
     const BmpImagePtr image(bmp_new(1, 2, 24));
     ASSERT_NE(image, nullptr);
     bmp_put_pixel_rgb(image.get(), 0, 0, 0xA1, 0xA2, 0xA3);  // top
@@ -436,8 +549,7 @@ TEST_F(BmpFileTest, SavedPixelsAreBottomRowFirst)
 }
 
 // Saving writes zero bytes up to pixel_offset, so the offset stays true.
-TEST_F(BmpFileTest, SaveFillsTheGapUpToPixelOffset)
-{
+TEST_F(BmpFileTest, SaveFillsTheGapUpToPixelOffset) {
     const BmpImagePtr image(bmp_new(2, 1, 24));
     ASSERT_NE(image, nullptr);
     image->pixel_offset = 60;
@@ -458,8 +570,7 @@ struct RoundTripCase {
     std::function<TestBmp()> file;
 };
 
-void PrintTo(const RoundTripCase& c, std::ostream* os)
-{
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
     *os << c.name;
 }
 
@@ -467,8 +578,7 @@ class RoundTripTest : public BmpFileTest, public testing::WithParamInterface<Rou
 
 // Loaded and saved unchanged, a file comes back byte for byte: every header
 // field as read, the palette, a zero gap up to pixel_offset, the rows.
-TEST_P(RoundTripTest, SavesTheSameBytes)
-{
+TEST_P(RoundTripTest, SavesTheSameBytes) {
     const Bytes original = GetParam().file().bytes();
     write_file(dir.file("in.bmp"), original);
     const BmpImagePtr image(bmp_load(dir.file("in.bmp").c_str()));
@@ -478,36 +588,53 @@ TEST_P(RoundTripTest, SavesTheSameBytes)
     EXPECT_EQ(read_file(dir.file("out.bmp")), original);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, RoundTripTest,
-    testing::Values(
-        RoundTripCase{"plain_24_bit", [] { return bmp_file(3, 2, 24); }},
-        RoundTripCase{"plain_8_bit", [] { return bmp_file(5, 3, 8); }},
-        RoundTripCase{"plain_32_bit", [] { return bmp_file(2, 2, 32); }},
-        RoundTripCase{"odd_kept_fields",
-                      [] {
-                          auto f = bmp_file(3, 2, 24);
-                          f.total_size = 12345;
-                          f.reserved_a = 0xBEEF;
-                          f.reserved_b = 0x1234;
-                          f.planes = 3;
-                          f.x_pixels_per_metre = 2835;
-                          f.y_pixels_per_metre = 0xFFFFFFFFu;
-                          f.colours_used = 16;
-                          f.colours_important = 9;
-                          return f;
-                      }},
-        RoundTripCase{"gap_24_bit",
-                      [] { auto f = bmp_file(3, 2, 24); f.pixel_offset = 70; f.gap = Bytes(16, 0); return f; }},
-        RoundTripCase{"gap_8_bit",
-                      [] { auto f = bmp_file(3, 2, 8); f.pixel_offset = 1082; f.gap = Bytes(4, 0); return f; }},
-        RoundTripCase{"offset_before_header_end", [] { auto f = bmp_file(3, 2, 24); f.pixel_offset = 14; return f; }},
-        RoundTripCase{"remainder_in_image_size",
-                      [] { auto f = bmp_file(3, 2, 24); f.image_size = 27; f.pixels = pattern(27, 1); return f; }}),
-    [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Files, RoundTripTest,
+                         testing::Values(RoundTripCase{"plain_24_bit", [] { return bmp_file(3, 2, 24); }},
+                                         RoundTripCase{"plain_8_bit", [] { return bmp_file(5, 3, 8); }},
+                                         RoundTripCase{"plain_32_bit", [] { return bmp_file(2, 2, 32); }},
+                                         RoundTripCase{"odd_kept_fields",
+                                                       [] {
+                                                           auto f = bmp_file(3, 2, 24);
+                                                           f.total_size = 12345;
+                                                           f.reserved_a = 0xBEEF;
+                                                           f.reserved_b = 0x1234;
+                                                           f.planes = 3;
+                                                           f.x_pixels_per_metre = 2835;
+                                                           f.y_pixels_per_metre = 0xFFFFFFFFu;
+                                                           f.colours_used = 16;
+                                                           f.colours_important = 9;
+                                                           return f;
+                                                       }},
+                                         RoundTripCase{"gap_24_bit",
+                                                       [] {
+                                                           auto f = bmp_file(3, 2, 24);
+                                                           f.pixel_offset = 70;
+                                                           f.gap = Bytes(16, 0);
+                                                           return f;
+                                                       }},
+                                         RoundTripCase{"gap_8_bit",
+                                                       [] {
+                                                           auto f = bmp_file(3, 2, 8);
+                                                           f.pixel_offset = 1082;
+                                                           f.gap = Bytes(4, 0);
+                                                           return f;
+                                                       }},
+                                         RoundTripCase{"offset_before_header_end",
+                                                       [] {
+                                                           auto f = bmp_file(3, 2, 24);
+                                                           f.pixel_offset = 14;
+                                                           return f;
+                                                       }},
+                                         RoundTripCase{"remainder_in_image_size",
+                                                       [] {
+                                                           auto f = bmp_file(3, 2, 24);
+                                                           f.image_size = 27;
+                                                           f.pixels = pattern(27, 1);
+                                                           return f;
+                                                       }}),
+                         [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
 
-TEST_F(BmpFileTest, GapBytesComeBackAsZeros)
-{
+TEST_F(BmpFileTest, GapBytesComeBackAsZeros) {
     TestBmp file = bmp_file(3, 2, 24);
     file.pixel_offset = 58;
     file.gap = {1, 2, 3, 4};
@@ -519,8 +646,7 @@ TEST_F(BmpFileTest, GapBytesComeBackAsZeros)
     EXPECT_EQ(read_file(dir.file("out.bmp")), file.bytes());
 }
 
-TEST_F(BmpFileTest, DerivedImageSizeIsSaved)
-{
+TEST_F(BmpFileTest, DerivedImageSizeIsSaved) {
     TestBmp file = bmp_file(3, 2, 24);
     file.image_size = 0;
     write_file(dir.file("in.bmp"), file.bytes());
@@ -531,8 +657,7 @@ TEST_F(BmpFileTest, DerivedImageSizeIsSaved)
     EXPECT_EQ(read_file(dir.file("out.bmp")), file.bytes());
 }
 
-TEST_F(BmpFileTest, SaveWithoutImageTouchesNoFile)
-{
+TEST_F(BmpFileTest, SaveWithoutImageTouchesNoFile) {
     const std::string existing = dir.file("existing.bmp");
     write_file(existing, Bytes{1, 2, 3});
     bmp_save(nullptr, existing.c_str());
@@ -545,8 +670,7 @@ TEST_F(BmpFileTest, SaveWithoutImageTouchesNoFile)
     EXPECT_FALSE(std::filesystem::exists(absent));
 }
 
-TEST_F(BmpFileTest, SaveReplacesAnExistingFile)
-{
+TEST_F(BmpFileTest, SaveReplacesAnExistingFile) {
     const std::string path = dir.file("old.bmp");
     write_file(path, Bytes(5000, 0xFF));
     const BmpImagePtr image(bmp_new(1, 1, 24));
@@ -556,8 +680,7 @@ TEST_F(BmpFileTest, SaveReplacesAnExistingFile)
     EXPECT_EQ(read_file(path).size(), 58u);
 }
 
-TEST_F(BmpFileTest, FailedSaveLeavesTheImage)
-{
+TEST_F(BmpFileTest, FailedSaveLeavesTheImage) {
     const BmpImagePtr image(bmp_new(2, 2, 8));
     ASSERT_NE(image, nullptr);
     bmp_put_pixel_index(image.get(), 1, 1, 42);
@@ -572,8 +695,7 @@ TEST_F(BmpFileTest, FailedSaveLeavesTheImage)
 // A write that falls short: the device is always full. The large image fails
 // while it is written; the small one stays in the stream's buffer until the
 // close, which must fail the save as well.
-TEST(BmpSaveToFullDevice, ReportsInputOutputError)
-{
+TEST(BmpSaveToFullDevice, ReportsInputOutputError) {
     if (!std::filesystem::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full";
     }
@@ -592,8 +714,7 @@ TEST(BmpSaveToFullDevice, ReportsInputOutputError)
 // knowing the length.
 class PipeTest : public BmpFileTest {
 protected:
-    BmpImage* load_through_pipe(const Bytes& bytes)
-    {
+    BmpImage* load_through_pipe(const Bytes& bytes) {
         const std::string path = dir.file("pipe.bmp");
         if (mkfifo(path.c_str(), 0600) != 0) {
             return nullptr;
@@ -607,8 +728,7 @@ protected:
     }
 };
 
-TEST_F(PipeTest, LoadsFromAPipe)
-{
+TEST_F(PipeTest, LoadsFromAPipe) {
     const TestBmp file = bmp_file(5, 4, 8);
     const BmpImagePtr image(load_through_pipe(file.bytes()));
     ASSERT_NE(image, nullptr) << "status " << static_cast<int>(bmp_status());
@@ -616,8 +736,7 @@ TEST_F(PipeTest, LoadsFromAPipe)
     EXPECT_EQ(image->pixels, file.pixels);
 }
 
-TEST_F(PipeTest, ShortPipeIsRefused)
-{
+TEST_F(PipeTest, ShortPipeIsRefused) {
     TestBmp file = bmp_file(1, 1, 24);
     file.image_size = 0xFFFFFFF0u;
     EXPECT_EQ(load_through_pipe(file.bytes()), nullptr);

@@ -17,17 +17,16 @@
 namespace {
 
 using bmp_test::bmp_file;
-using test::AllocationWatch;
 using bmp_test::TempDir;
 using bmp_test::TestBmp;
+using test::AllocationWatch;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kilobyte = 1024;
 constexpr std::size_t megabyte = 1024 * kilobyte;
 
 // About 4 GB of pixel rows claimed by a file of 100 bytes.
-Bytes overclaiming_file()
-{
+Bytes overclaiming_file() {
     TestBmp file = bmp_file(1, 1, 24);
     file.image_size = 0xFFFFFFF0u;
     file.trailing = Bytes(42, 7);
@@ -45,8 +44,7 @@ struct LoadResult {
 // Loads with allocations of 'refuse' bytes or more refused: had the loader
 // tried to allocate what the header claims, it would see status 2, not 6.
 template <typename Load>
-LoadResult watched(Load load, std::size_t refuse = 2 * megabyte)
-{
+LoadResult watched(Load load, std::size_t refuse = 2 * megabyte) {
     BmpImage* image = nullptr;
     BmpStatus status{};
     std::size_t largest = 0;
@@ -59,8 +57,7 @@ LoadResult watched(Load load, std::size_t refuse = 2 * megabyte)
     return {image, status, largest};
 }
 
-TEST(LoaderMemory, OverclaimingBytesInMemory)
-{
+TEST(LoaderMemory, OverclaimingBytesInMemory) {
     const Bytes bytes = overclaiming_file();
     const LoadResult result = watched([&] { return bmp_load_from_memory(bytes); });
     EXPECT_EQ(result.image, nullptr);
@@ -68,8 +65,7 @@ TEST(LoaderMemory, OverclaimingBytesInMemory)
     EXPECT_LT(result.largest, 4 * kilobyte);
 }
 
-TEST(LoaderMemory, OverclaimingFile)
-{
+TEST(LoaderMemory, OverclaimingFile) {
     const TempDir dir;
     const std::string path = dir.file("huge.bmp");
     bmp_test::write_file(path, overclaiming_file());
@@ -82,8 +78,7 @@ TEST(LoaderMemory, OverclaimingFile)
 
 // Without a known length the loader reads in chunks: what it allocates stays
 // within a chunk of what actually arrived.
-TEST(LoaderMemory, OverclaimingSourceOfUnknownLength)
-{
+TEST(LoaderMemory, OverclaimingSourceOfUnknownLength) {
     const Bytes bytes = overclaiming_file();
     const LoadResult result = watched([&] {
         BmpSource source = bmp_memory_source(bytes);
@@ -95,8 +90,7 @@ TEST(LoaderMemory, OverclaimingSourceOfUnknownLength)
     EXPECT_LE(result.largest, megabyte);
 }
 
-TEST(LoaderMemory, UnknownLengthGrowsWithTheData)
-{
+TEST(LoaderMemory, UnknownLengthGrowsWithTheData) {
     TestBmp file = bmp_file(1000, 1000, 24);  // 3 MB of rows
     const Bytes bytes = file.bytes();
     const LoadResult result = watched(
@@ -112,12 +106,11 @@ TEST(LoaderMemory, UnknownLengthGrowsWithTheData)
     EXPECT_LE(result.largest, 2 * file.pixels.size());
 }
 
-TEST(LoaderMemory, KnownLengthAllocatesThePixelsOnce)
-{
+TEST(LoaderMemory, KnownLengthAllocatesThePixelsOnce) {
     TestBmp file = bmp_file(1000, 1000, 24);
     const Bytes bytes = file.bytes();
-    const LoadResult result = watched([&] { return bmp_load_from_memory(bytes); },
-                                      std::numeric_limits<std::size_t>::max());
+    const LoadResult result =
+        watched([&] { return bmp_load_from_memory(bytes); }, std::numeric_limits<std::size_t>::max());
     const BmpImagePtr image(result.image);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(result.largest, file.pixels.size());
@@ -125,8 +118,7 @@ TEST(LoaderMemory, KnownLengthAllocatesThePixelsOnce)
 
 // --- Running out of memory ------------------------------------------------------------
 
-TEST(OutOfMemory, NewImage)
-{
+TEST(OutOfMemory, NewImage) {
     for (const std::size_t refuse : {std::size_t{1}, std::size_t{1024}, std::size_t{10000}}) {
         BmpImage* image = nullptr;
         BmpStatus status{};
@@ -141,8 +133,7 @@ TEST(OutOfMemory, NewImage)
     }
 }
 
-TEST(OutOfMemory, LoadFromMemory)
-{
+TEST(OutOfMemory, LoadFromMemory) {
     const Bytes bytes = bmp_file(100, 100, 8).bytes();
     for (const std::size_t refuse : {std::size_t{1}, std::size_t{1024}, std::size_t{10000}}) {
         const LoadResult result = watched([&] { return bmp_load_from_memory(bytes); }, refuse);
@@ -153,8 +144,7 @@ TEST(OutOfMemory, LoadFromMemory)
 
 // The record is obtained before the file is opened: with no memory at all a
 // missing file reports status 2, not 4.
-TEST(OutOfMemory, RecordComesBeforeTheFile)
-{
+TEST(OutOfMemory, RecordComesBeforeTheFile) {
     const TempDir dir;
     const std::string path = dir.file("missing.bmp");
     const LoadResult result = watched([&] { return bmp_load(path.c_str()); }, 1);

@@ -18,15 +18,13 @@ namespace {
 using bmp_test::bmp_file;
 using bmp_test::TempDir;
 
-BmpImagePtr new_image(std::uint32_t width, std::uint32_t height, std::uint16_t depth)
-{
+BmpImagePtr new_image(std::uint32_t width, std::uint32_t height, std::uint16_t depth) {
     BmpImagePtr image(bmp_new(width, height, depth));
     EXPECT_NE(image, nullptr) << "bmp_new(" << width << ", " << height << ", " << depth << ")";
     return image;
 }
 
-BmpImagePtr load(const bmp_test::TestBmp& file)
-{
+BmpImagePtr load(const bmp_test::TestBmp& file) {
     const std::vector<std::uint8_t> bytes = file.bytes();
     BmpImagePtr image(bmp_load_from_memory(bytes));
     EXPECT_NE(image, nullptr) << "status " << static_cast<int>(bmp_status());
@@ -40,15 +38,13 @@ struct MessageCase {
     const char* text;  // null: no message
 };
 
-void PrintTo(const MessageCase& c, std::ostream* os)
-{
+void PrintTo(const MessageCase& c, std::ostream* os) {
     *os << "status " << c.value;
 }
 
 class StatusMessageTest : public testing::TestWithParam<MessageCase> {};
 
-TEST_P(StatusMessageTest, MessageOfLastStatus)
-{
+TEST_P(StatusMessageTest, MessageOfLastStatus) {
     bmp_set_status(static_cast<BmpStatus>(GetParam().value));
     EXPECT_EQ(static_cast<int>(bmp_status()), GetParam().value);
     if (GetParam().text == nullptr) {
@@ -60,18 +56,15 @@ TEST_P(StatusMessageTest, MessageOfLastStatus)
 
 INSTANTIATE_TEST_SUITE_P(
     EveryValue, StatusMessageTest,
-    testing::Values(
-        MessageCase{0, nullptr},
-        MessageCase{1, "General error"},
-        MessageCase{2, "Could not allocate enough memory to complete the operation"},
-        MessageCase{3, "File input/output error"},
-        MessageCase{4, "File not found"},
-        MessageCase{5, "File is not a supported BMP variant (must be uncompressed 8, 24 or 32 BPP)"},
-        MessageCase{6, "File is not a valid BMP image"},
-        MessageCase{7, "An argument is invalid or out of range"},
-        MessageCase{8, "The requested action is not compatible with the BMP's type"},
-        MessageCase{9, nullptr}, MessageCase{-1, nullptr}, MessageCase{INT_MAX, nullptr},
-        MessageCase{INT_MIN, nullptr}),
+    testing::Values(MessageCase{0, nullptr}, MessageCase{1, "General error"},
+                    MessageCase{2, "Could not allocate enough memory to complete the operation"},
+                    MessageCase{3, "File input/output error"}, MessageCase{4, "File not found"},
+                    MessageCase{5, "File is not a supported BMP variant (must be uncompressed 8, 24 or 32 BPP)"},
+                    MessageCase{6, "File is not a valid BMP image"},
+                    MessageCase{7, "An argument is invalid or out of range"},
+                    MessageCase{8, "The requested action is not compatible with the BMP's type"},
+                    MessageCase{9, nullptr}, MessageCase{-1, nullptr}, MessageCase{INT_MAX, nullptr},
+                    MessageCase{INT_MIN, nullptr}),
     [](const testing::TestParamInfo<MessageCase>& info) {
         const int value = info.param.value;
         return value < 0 ? "minus_" + std::to_string(-static_cast<long long>(value)) : std::to_string(value);
@@ -86,15 +79,13 @@ struct OperationCase {
     BmpStatus expected;
 };
 
-void PrintTo(const OperationCase& c, std::ostream* os)
-{
+void PrintTo(const OperationCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class OperationStatusTest : public testing::TestWithParam<OperationCase> {};
 
-TEST_P(OperationStatusTest, SetsItsStatus)
-{
+TEST_P(OperationStatusTest, SetsItsStatus) {
     const TempDir dir;
     const BmpStatus other =
         GetParam().expected == BmpStatus::GeneralFailure ? BmpStatus::WrongDepth : BmpStatus::GeneralFailure;
@@ -112,8 +103,7 @@ TEST_P(OperationStatusTest, SetsItsStatus)
 // Runs an operation on a fresh image without letting the image's own creation
 // or release decide the status that is checked.
 std::function<void(const TempDir&)> on_image(std::uint32_t width, std::uint32_t height, std::uint16_t depth,
-                                             std::function<void(BmpImage*)> operation)
-{
+                                             std::function<void(BmpImage*)> operation) {
     return [=](const TempDir&) {
         BmpImage* image = bmp_new(width, height, depth);
         ASSERT_NE(image, nullptr);
@@ -129,8 +119,7 @@ const OperationCase operation_cases[] = {
     {"new_width_0", [](const TempDir&) { EXPECT_EQ(bmp_new(0, 5, 24), nullptr); }, BmpStatus::BadArgument},
     {"new_height_0", [](const TempDir&) { EXPECT_EQ(bmp_new(5, 0, 24), nullptr); }, BmpStatus::BadArgument},
     // The size is checked before the depth.
-    {"new_width_0_depth_16", [](const TempDir&) { EXPECT_EQ(bmp_new(0, 5, 16), nullptr); },
-     BmpStatus::BadArgument},
+    {"new_width_0_depth_16", [](const TempDir&) { EXPECT_EQ(bmp_new(0, 5, 16), nullptr); }, BmpStatus::BadArgument},
     {"new_depth_16", [](const TempDir&) { EXPECT_EQ(bmp_new(5, 5, 16), nullptr); }, BmpStatus::UnsupportedFormat},
     {"new_depth_0", [](const TempDir&) { EXPECT_EQ(bmp_new(5, 5, 0), nullptr); }, BmpStatus::UnsupportedFormat},
     {"new_success",
@@ -142,8 +131,7 @@ const OperationCase operation_cases[] = {
      },
      BmpStatus::Success},
     {"load_null_name", [](const TempDir&) { EXPECT_EQ(bmp_load(nullptr), nullptr); }, BmpStatus::BadArgument},
-    {"load_missing_file",
-     [](const TempDir& dir) { EXPECT_EQ(bmp_load(dir.file("missing.bmp").c_str()), nullptr); },
+    {"load_missing_file", [](const TempDir& dir) { EXPECT_EQ(bmp_load(dir.file("missing.bmp").c_str()), nullptr); },
      BmpStatus::OpenFailed},
     {"load_short_file",
      [](const TempDir&) {
@@ -174,8 +162,7 @@ const OperationCase operation_cases[] = {
          bmp_set_status(status);
      },
      BmpStatus::Success},
-    {"save_null_name",
-     on_image(1, 1, 24, [](BmpImage* image) { bmp_save(image, nullptr); }), BmpStatus::BadArgument},
+    {"save_null_name", on_image(1, 1, 24, [](BmpImage* image) { bmp_save(image, nullptr); }), BmpStatus::BadArgument},
     {"save_null_image", [](const TempDir& dir) { bmp_save(nullptr, dir.file("out.bmp").c_str()); },
      BmpStatus::IoFailure},
     {"save_into_missing_directory",
@@ -196,7 +183,8 @@ const OperationCase operation_cases[] = {
     {"height", on_image(3, 2, 24, [](BmpImage* image) { EXPECT_EQ(bmp_height(image), 2); }), BmpStatus::Success},
     {"bits_per_pixel", on_image(3, 2, 8, [](BmpImage* image) { EXPECT_EQ(bmp_bits_per_pixel(image), 8); }),
      BmpStatus::Success},
-    {"pixel_rgb_outside", on_image(3, 2, 24, [](BmpImage* image) { bmp_pixel_rgb(image, 3, 0, nullptr, nullptr, nullptr); }),
+    {"pixel_rgb_outside",
+     on_image(3, 2, 24, [](BmpImage* image) { bmp_pixel_rgb(image, 3, 0, nullptr, nullptr, nullptr); }),
      BmpStatus::BadArgument},
     {"pixel_rgb_all_outputs_null",
      on_image(3, 2, 24, [](BmpImage* image) { bmp_pixel_rgb(image, 2, 1, nullptr, nullptr, nullptr); }),
@@ -205,12 +193,12 @@ const OperationCase operation_cases[] = {
      BmpStatus::WrongDepth},
     {"put_pixel_rgb", on_image(3, 2, 32, [](BmpImage* image) { bmp_put_pixel_rgb(image, 0, 0, 1, 2, 3); }),
      BmpStatus::Success},
-    {"pixel_index_at_24_bits",
-     on_image(3, 2, 24, [](BmpImage* image) { bmp_pixel_index(image, 0, 0, nullptr); }), BmpStatus::WrongDepth},
+    {"pixel_index_at_24_bits", on_image(3, 2, 24, [](BmpImage* image) { bmp_pixel_index(image, 0, 0, nullptr); }),
+     BmpStatus::WrongDepth},
     {"pixel_index", on_image(3, 2, 8, [](BmpImage* image) { bmp_pixel_index(image, 0, 0, nullptr); }),
      BmpStatus::Success},
-    {"put_pixel_index_at_32_bits",
-     on_image(3, 2, 32, [](BmpImage* image) { bmp_put_pixel_index(image, 0, 0, 1); }), BmpStatus::WrongDepth},
+    {"put_pixel_index_at_32_bits", on_image(3, 2, 32, [](BmpImage* image) { bmp_put_pixel_index(image, 0, 0, 1); }),
+     BmpStatus::WrongDepth},
     {"put_pixel_index", on_image(3, 2, 8, [](BmpImage* image) { bmp_put_pixel_index(image, 0, 0, 1); }),
      BmpStatus::Success},
     {"palette_entry_of_null", [](const TempDir&) { bmp_palette_entry(nullptr, 0, nullptr, nullptr, nullptr); },
@@ -227,22 +215,19 @@ const OperationCase operation_cases[] = {
      BmpStatus::Success},
     {"row_outside", on_image(3, 2, 24, [](BmpImage* image) { EXPECT_TRUE(bmp_row(image, 2).empty()); }),
      BmpStatus::BadArgument},
-    {"row", on_image(3, 2, 24, [](BmpImage* image) { EXPECT_EQ(bmp_row(image, 1).size(), 9u); }),
-     BmpStatus::Success},
+    {"row", on_image(3, 2, 24, [](BmpImage* image) { EXPECT_EQ(bmp_row(image, 1).size(), 9u); }), BmpStatus::Success},
 };
 
 INSTANTIATE_TEST_SUITE_P(Operations, OperationStatusTest, testing::ValuesIn(operation_cases),
                          [](const testing::TestParamInfo<OperationCase>& info) { return info.param.name; });
 
-TEST(BmpRelease, NullImageLeavesTheStatus)
-{
+TEST(BmpRelease, NullImageLeavesTheStatus) {
     bmp_set_status(BmpStatus::MalformedFile);
     bmp_release(nullptr);
     EXPECT_EQ(bmp_status(), BmpStatus::MalformedFile);
 }
 
-TEST(BmpAccessors, ReturnTheFieldBitsAsSigned)
-{
+TEST(BmpAccessors, ReturnTheFieldBitsAsSigned) {
     // A record filled by hand: the accessors reinterpret the 32 bits.
     BmpImage image;
     image.width = 0xFFFFFFFEu;
@@ -265,15 +250,13 @@ struct NewImageCase {
     std::uint32_t total_size;
 };
 
-void PrintTo(const NewImageCase& c, std::ostream* os)
-{
+void PrintTo(const NewImageCase& c, std::ostream* os) {
     *os << c.width << " x " << c.height << " at " << c.depth << " bits";
 }
 
 class NewImageTest : public testing::TestWithParam<NewImageCase> {};
 
-TEST_P(NewImageTest, HeaderAndZeroedBuffers)
-{
+TEST_P(NewImageTest, HeaderAndZeroedBuffers) {
     const NewImageCase& c = GetParam();
     bmp_set_status(BmpStatus::GeneralFailure);
     const BmpImagePtr image = new_image(c.width, c.height, c.depth);
@@ -303,8 +286,7 @@ TEST_P(NewImageTest, HeaderAndZeroedBuffers)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, NewImageTest,
                          testing::Values(NewImageCase{3, 2, 24, 24, 54, 78},  // rows of 9 padded to 12
-                                         NewImageCase{1, 1, 8, 4, 1078, 1082},
-                                         NewImageCase{5, 1, 32, 20, 54, 74},
+                                         NewImageCase{1, 1, 8, 4, 1078, 1082}, NewImageCase{5, 1, 32, 20, 54, 74},
                                          NewImageCase{4, 3, 24, 36, 54, 90},  // 12: already a multiple of 4
                                          NewImageCase{7, 2, 8, 16, 1078, 1094}),
                          [](const testing::TestParamInfo<NewImageCase>& info) {
@@ -320,38 +302,34 @@ struct TooLargeCase {
     std::uint16_t depth;
 };
 
-void PrintTo(const TooLargeCase& c, std::ostream* os)
-{
+void PrintTo(const TooLargeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class NewImageTooLargeTest : public testing::TestWithParam<TooLargeCase> {};
 
 // Byte counts that wrap in 32 bits would give buffers smaller than the image.
-TEST_P(NewImageTooLargeTest, IsRefused)
-{
+TEST_P(NewImageTooLargeTest, IsRefused) {
     bmp_set_status(BmpStatus::GeneralFailure);
     EXPECT_EQ(bmp_new(GetParam().width, GetParam().height, GetParam().depth), nullptr);
     EXPECT_EQ(bmp_status(), BmpStatus::BadArgument);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ByteCounts, NewImageTooLargeTest,
-    testing::Values(
-        // One row already exceeds 32 bits (3 * 0x55555556 = 2^32 + 2).
-        TooLargeCase{"row_wraps", 0x55555556u, 1, 24},
-        TooLargeCase{"row_and_height_at_maximum", 0xFFFFFFFFu, 0xFFFFFFFFu, 32},
-        // 65536 * 65536 = 2^32 exactly.
-        TooLargeCase{"pixel_bytes_wrap", 65536, 65536, 8},
-        // Pixel bytes 4294967204 fit, but with 1078 header and palette bytes
-        // the file size does not.
-        TooLargeCase{"file_size_wraps", 4, 1073741801u, 8},
-        // 4 * 1073741811 = 4294967244 fits, plus 54 does not.
-        TooLargeCase{"file_size_wraps_without_palette", 1, 1073741811u, 24}),
-    [](const testing::TestParamInfo<TooLargeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(ByteCounts, NewImageTooLargeTest,
+                         testing::Values(
+                             // One row already exceeds 32 bits (3 * 0x55555556 = 2^32 + 2).
+                             TooLargeCase{"row_wraps", 0x55555556u, 1, 24},
+                             TooLargeCase{"row_and_height_at_maximum", 0xFFFFFFFFu, 0xFFFFFFFFu, 32},
+                             // 65536 * 65536 = 2^32 exactly.
+                             TooLargeCase{"pixel_bytes_wrap", 65536, 65536, 8},
+                             // Pixel bytes 4294967204 fit, but with 1078 header and palette bytes
+                             // the file size does not.
+                             TooLargeCase{"file_size_wraps", 4, 1073741801u, 8},
+                             // 4 * 1073741811 = 4294967244 fits, plus 54 does not.
+                             TooLargeCase{"file_size_wraps_without_palette", 1, 1073741811u, 24}),
+                         [](const testing::TestParamInfo<TooLargeCase>& info) { return info.param.name; });
 
-TEST(NewImage, EightBitPixelsReadAsBlackAndIndexZero)
-{
+TEST(NewImage, EightBitPixelsReadAsBlackAndIndexZero) {
     const BmpImagePtr image = new_image(3, 2, 8);
     ASSERT_NE(image, nullptr);
     for (std::uint32_t y = 0; y < 2; ++y) {
@@ -367,8 +345,7 @@ TEST(NewImage, EightBitPixelsReadAsBlackAndIndexZero)
 // --- Pixel addressing ----------------------------------------------------------
 
 // Rows are stored bottom-up: y = 0 is the last stored row.
-TEST(PixelAddressing, TwentyFourBitRowsBottomUp)
-{
+TEST(PixelAddressing, TwentyFourBitRowsBottomUp) {
     const BmpImagePtr image = new_image(3, 2, 24);
     ASSERT_NE(image, nullptr);
     bmp_put_pixel_rgb(image.get(), 0, 1, 11, 12, 13);  // bottom-left: the first stored byte
@@ -377,7 +354,7 @@ TEST(PixelAddressing, TwentyFourBitRowsBottomUp)
     EXPECT_EQ(bmp_status(), BmpStatus::Success);
 
     const std::vector<std::uint8_t> expected = {
-        13, 12, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0,    // y = 1, stored first, 3 padding bytes
+        13, 12, 11, 0, 0, 0, 0,  0,  0,  0, 0, 0,  // y = 1, stored first, 3 padding bytes
         23, 22, 21, 0, 0, 0, 33, 32, 31, 0, 0, 0,  // y = 0
     };
     EXPECT_EQ(image->pixels, expected);
@@ -387,8 +364,7 @@ TEST(PixelAddressing, TwentyFourBitRowsBottomUp)
     EXPECT_EQ((std::vector<int>{red, green, blue}), (std::vector<int>{31, 32, 33}));
 }
 
-TEST(PixelAddressing, ThirtyTwoBitKeepsTheFourthByte)
-{
+TEST(PixelAddressing, ThirtyTwoBitKeepsTheFourthByte) {
     const BmpImagePtr image = new_image(2, 2, 32);
     ASSERT_NE(image, nullptr);
     // Pixel (1, 0): last row (offset 8), second pixel (+4).
@@ -413,15 +389,13 @@ struct StrideCase {
     std::uint32_t stride;
 };
 
-void PrintTo(const StrideCase& c, std::ostream* os)
-{
+void PrintTo(const StrideCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class StrideTest : public testing::TestWithParam<StrideCase> {};
 
-TEST_P(StrideTest, RowsStartAtMultiplesOfTheStride)
-{
+TEST_P(StrideTest, RowsStartAtMultiplesOfTheStride) {
     auto file = bmp_file(3, 2, 24);
     file.image_size = GetParam().image_size;
     file.pixels = bmp_test::pattern(file.image_size, 0x10);
@@ -435,8 +409,7 @@ TEST_P(StrideTest, RowsStartAtMultiplesOfTheStride)
     EXPECT_EQ((std::vector<int>{blue, green, red}),
               (std::vector<int>{file.pixels[stride + 3], file.pixels[stride + 4], file.pixels[stride + 5]}));
     bmp_pixel_rgb(image.get(), 2, 1, &red, &green, &blue);
-    EXPECT_EQ((std::vector<int>{blue, green, red}),
-              (std::vector<int>{file.pixels[6], file.pixels[7], file.pixels[8]}));
+    EXPECT_EQ((std::vector<int>{blue, green, red}), (std::vector<int>{file.pixels[6], file.pixels[7], file.pixels[8]}));
 
     // Writing lands in the same place, and so does the row view.
     bmp_put_pixel_rgb(image.get(), 0, 0, 0xC1, 0xC2, 0xC3);
@@ -452,14 +425,12 @@ TEST_P(StrideTest, RowsStartAtMultiplesOfTheStride)
 
 INSTANTIATE_TEST_SUITE_P(ImageSizes, StrideTest,
                          testing::Values(StrideCase{"padded_rows", 24, 12}, StrideCase{"longer_rows", 32, 16},
-                                         StrideCase{"remainder_dropped", 37, 18},
-                                         StrideCase{"unpadded_rows", 19, 9}),
+                                         StrideCase{"remainder_dropped", 37, 18}, StrideCase{"unpadded_rows", 19, 9}),
                          [](const testing::TestParamInfo<StrideCase>& info) { return info.param.name; });
 
 // --- Palette ------------------------------------------------------------------
 
-TEST(Palette, EightBitPixelsReadThroughTheirEntries)
-{
+TEST(Palette, EightBitPixelsReadThroughTheirEntries) {
     const BmpImagePtr image = new_image(2, 2, 8);
     ASSERT_NE(image, nullptr);
     bmp_put_palette_entry(image.get(), 0, 10, 20, 30);
@@ -480,8 +451,8 @@ TEST(Palette, EightBitPixelsReadThroughTheirEntries)
         std::uint32_t x, y;
         int index, red, green, blue;
     };
-    for (const Expected& e : {Expected{1, 0, 200, 40, 50, 60}, Expected{0, 1, 255, 70, 80, 90},
-                              Expected{0, 0, 0, 10, 20, 30}}) {
+    for (const Expected& e :
+         {Expected{1, 0, 200, 40, 50, 60}, Expected{0, 1, 255, 70, 80, 90}, Expected{0, 0, 0, 10, 20, 30}}) {
         std::uint8_t red = 0, green = 0, blue = 0, index = 0;
         bmp_pixel_rgb(image.get(), e.x, e.y, &red, &green, &blue);
         bmp_pixel_index(image.get(), e.x, e.y, &index);
@@ -494,8 +465,7 @@ TEST(Palette, EightBitPixelsReadThroughTheirEntries)
     EXPECT_EQ((std::vector<int>{red, green, blue}), (std::vector<int>{40, 50, 60}));
 }
 
-TEST(Palette, ReservedByteIsNeverTouched)
-{
+TEST(Palette, ReservedByteIsNeverTouched) {
     const BmpImagePtr image = new_image(1, 1, 8);
     ASSERT_NE(image, nullptr);
     image->palette[4 * 7 + 3] = 0x77;
@@ -504,8 +474,7 @@ TEST(Palette, ReservedByteIsNeverTouched)
               (std::vector<std::uint8_t>{3, 2, 1, 0x77}));
 }
 
-TEST(Palette, NullOutputsAreSkipped)
-{
+TEST(Palette, NullOutputsAreSkipped) {
     const BmpImagePtr image = new_image(1, 1, 8);
     ASSERT_NE(image, nullptr);
     bmp_put_palette_entry(image.get(), 3, 1, 2, 3);
@@ -556,15 +525,13 @@ struct RefusalCase {
     BmpStatus expected;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os)
-{
+void PrintTo(const RefusalCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class RefusalTest : public testing::TestWithParam<RefusalCase> {};
 
-TEST_P(RefusalTest, ChangesNothing)
-{
+TEST_P(RefusalTest, ChangesNothing) {
     const RefusalCase& c = GetParam();
     auto file = bmp_file(3, 2, c.depth);
     const BmpImagePtr image = load(file);
@@ -616,8 +583,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A record is public and may be changed by hand; the operations still keep
 // inside its buffers.
-TEST(HandEditedRecord, AddressesOutsideTheBuffersAreRefused)
-{
+TEST(HandEditedRecord, AddressesOutsideTheBuffersAreRefused) {
     const BmpImagePtr image = new_image(2, 2, 24);
     ASSERT_NE(image, nullptr);
     image->width = 100;  // rows now claim more bytes than the stride holds
@@ -640,8 +606,7 @@ TEST(HandEditedRecord, AddressesOutsideTheBuffersAreRefused)
 
 // --- Row view -------------------------------------------------------------------
 
-TEST(RowView, TopRowFirstWithoutPadding)
-{
+TEST(RowView, TopRowFirstWithoutPadding) {
     auto file = bmp_file(3, 2, 24);  // rows of 9 bytes padded to 12
     const BmpImagePtr image = load(file);
     ASSERT_NE(image, nullptr);
@@ -664,8 +629,7 @@ TEST(RowView, TopRowFirstWithoutPadding)
     }
 }
 
-TEST(RowView, EightAndThirtyTwoBits)
-{
+TEST(RowView, EightAndThirtyTwoBits) {
     const BmpImagePtr indexed = load(bmp_file(5, 1, 8));
     ASSERT_NE(indexed, nullptr);
     EXPECT_EQ(bmp_row(indexed.get(), 0).size(), 5u);
@@ -677,8 +641,7 @@ TEST(RowView, EightAndThirtyTwoBits)
     EXPECT_EQ(bmp_row(wide.get(), 0).data(), wide->pixels.data() + 16);
 }
 
-TEST(RowView, NullImage)
-{
+TEST(RowView, NullImage) {
     EXPECT_TRUE(bmp_row(nullptr, 0).empty());
     EXPECT_EQ(bmp_status(), BmpStatus::BadArgument);
 }

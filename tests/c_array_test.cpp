@@ -33,7 +33,9 @@ const std::string tiny_c_array =
     "00\n"
     " };\n";
 
-TEST(CArray, TwoCellFont) { EXPECT_EQ(c_array(test::two_cell_font(), "tiny"), tiny_c_array); }
+TEST(CArray, TwoCellFont) {
+    EXPECT_EQ(c_array(test::two_cell_font(), "tiny"), tiny_c_array);
+}
 
 TEST(CArray, BytesPerGlyphIsOneNumber) {
     const auto lines = lines_of(c_array(FontPicture(48, 48, 48, 48), "big"));

@@ -21,7 +21,9 @@ struct UsageCase {
     const char* output;
 };
 
-std::ostream& operator<<(std::ostream& out, const UsageCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const UsageCase& c) {
+    return out << c.name;
+}
 
 const char* const missing_argument = "\nExpecing font/bmp file name without the BFF extension\n";
 const char* const not_an_option = "\nexpecting -f or -b";
@@ -102,13 +104,14 @@ struct NameCase {
     const char* constant;  // as it opens the table
 };
 
-std::ostream& operator<<(std::ostream& out, const NameCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const NameCase& c) {
+    return out << c.name;
+}
 
 const NameCase name_cases[] = {
     {"ExtensionCut", "my.font", "my.font.bff", "my.bas", "constant my$ {"},
     {"DirectoryKept", "fonts/small", "fonts/small.bff", "fonts/small.bas", "constant fonts/small$ {"},
-    {"DotInADirectoryIsNoExtension", "dir.v2/font", "dir.v2/font.bff", "dir.v2/font.bas",
-     "constant dir.v2/font$ {"},
+    {"DotInADirectoryIsNoExtension", "dir.v2/font", "dir.v2/font.bff", "dir.v2/font.bas", "constant dir.v2/font$ {"},
     {"ParentDirectory", "../small", "small.bff", "small.bas", "constant ../small$ {"},
     {"Blank", "my font", "my font.bff", "my font.bas", "constant my font$ {"},
 #ifdef _WIN32
@@ -173,8 +176,8 @@ TEST_F(FontCommand, ATargetOpenInAnotherProgramIsAWriteFailure) {
     test::write_file(dir / "tiny.bas", std::string("old table"));
     // Held open as an editor would hold it: others may read it, but neither
     // replace nor delete it, so the rename over it fails.
-    const HANDLE held = CreateFileW((dir / "tiny.bas").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE held = CreateFileW((dir / "tiny.bas").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     const test::RunResult result = run({"-f", "tiny"});
     CloseHandle(held);
@@ -193,7 +196,9 @@ struct UnicodeCase {
     const char* argument;
 };
 
-std::ostream& operator<<(std::ostream& out, const UnicodeCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const UnicodeCase& c) {
+    return out << c.name;
+}
 
 const UnicodeCase unicode_cases[] = {
     {"Latin", "Schrift-ä€"},
@@ -231,7 +236,9 @@ struct WildcardCase {
     const char* output;
 };
 
-std::ostream& operator<<(std::ostream& out, const WildcardCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const WildcardCase& c) {
+    return out << c.name;
+}
 
 const WildcardCase wildcard_cases[] = {
     {"Star", "*", "\nCant open file *.bff"},

@@ -23,7 +23,9 @@ namespace {
 using Args = std::vector<std::string>;
 namespace fs = std::filesystem;
 
-void write_font(const fs::path& folder) { test::write_file(folder / "job.bff", test::two_cell_font().file()); }
+void write_font(const fs::path& folder) {
+    test::write_file(folder / "job.bff", test::two_cell_font().file());
+}
 
 void write_picture(const fs::path& folder) {
     const BmpImagePtr image(bmp_new(3, 2, 24));
@@ -33,13 +35,15 @@ void write_picture(const fs::path& folder) {
 
 struct FailureCase {
     const char* name;
-    const char* option;                        // -f or -b; NAME is always "job"
+    const char* option;                            // -f or -b; NAME is always "job"
     std::function<void(const fs::path&)> arrange;  // input and obstacles in the test folder
     test::RunOptions options;
-    const char* output;                        // on standard output
+    const char* output;  // on standard output
 };
 
-std::ostream& operator<<(std::ostream& out, const FailureCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const FailureCase& c) {
+    return out << c.name;
+}
 
 test::RunOptions refusing_file_creation() {
     test::RunOptions options;
@@ -52,9 +56,15 @@ const FailureCase failure_cases[] = {
     {"FontOutputCannotBeCreated", "-f", write_font, refusing_file_creation(), ""},
     {"ImageOutputCannotBeCreated", "-b", write_picture, refusing_file_creation(), "\nCant open file job.bas"},
     {"FontInputMissing", "-f", [](const fs::path&) {}, {}, "\nCant open file job.bff"},
-    {"FontInputIsAFolder", "-f", [](const fs::path& folder) { fs::create_directory(folder / "job.bff"); }, {},
+    {"FontInputIsAFolder",
+     "-f",
+     [](const fs::path& folder) { fs::create_directory(folder / "job.bff"); },
+     {},
      "\nCant open file job.bff"},
-    {"ImageInputIsAFolder", "-b", [](const fs::path& folder) { fs::create_directory(folder / "job.bmp"); }, {},
+    {"ImageInputIsAFolder",
+     "-b",
+     [](const fs::path& folder) { fs::create_directory(folder / "job.bmp"); },
+     {},
      "\nCant open file job.bmp"},
 };
 

@@ -48,7 +48,7 @@ TEST(FontTable, NinetySixCellsOfEightByEight) {
     const auto lines = lines_of(text);
     EXPECT_EQ(lines[2], "0x07,0x08,0x00,0x00,0x08,0x00,0x03,0x00,0x00, \\");
     EXPECT_EQ(glyph_bytes(text).size(), 97u * 8);  // 97 records, the last one the closing zero record
-    ASSERT_EQ(lines.size(), 3u + 55 + 1 + 1);    // 55 full glyph lines, a line of 6 bytes and the closing, a blank
+    ASSERT_EQ(lines.size(), 3u + 55 + 1 + 1);      // 55 full glyph lines, a line of 6 bytes and the closing, a blank
     for (std::size_t line = 3; line < 3 + 55; ++line) {
         EXPECT_EQ(lines[line].size(), 70u + 2) << line;
         EXPECT_EQ(lines[line].substr(70), " \\") << line;

@@ -48,7 +48,9 @@ struct PackCase {
     std::function<void(const FontMetrics&)> check_metrics = [](const FontMetrics&) {};
 };
 
-std::ostream& operator<<(std::ostream& out, const PackCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const PackCase& c) {
+    return out << c.name;
+}
 
 FontPicture third_byte_font() {
     FontPicture font(8, 8, 4, 8);
@@ -56,7 +58,7 @@ FontPicture third_byte_font() {
     font.header.char_widths[33] = 4;
     for (std::uint32_t y = 0; y < 8; ++y) {
         font.pixels[3 * (y * 8) + 0] = font.pixels[3 * (y * 8) + 1] = 255;  // third byte 0: clear
-        font.pixels[3 * (y * 8 + 1) + 2] = 1;                                 // only the third byte: set
+        font.pixels[3 * (y * 8 + 1) + 2] = 1;                               // only the third byte: set
     }
     for (std::uint32_t x = 4; x < 8; ++x) font.set(x, 0);
     return font;
@@ -83,8 +85,7 @@ FontPicture grid(std::uint32_t columns, std::uint32_t rows, std::uint32_t cell, 
 }
 
 const PackCase pack_cases[] = {
-    {"Diagonal", test::two_cell_font, 2,
-     "07 80 40 20 10 08 04 02 01 00 00 08 ff ff ff ff ff ff ff ff ff 00",
+    {"Diagonal", test::two_cell_font, 2, "07 80 40 20 10 08 04 02 01 00 00 08 ff ff ff ff ff ff ff ff ff 00",
      [](const FontMetrics& m) {
          EXPECT_EQ(m.columns, 2);
          EXPECT_EQ(m.glyph_count, 2);
@@ -278,7 +279,9 @@ struct CheckCase {
     FontCheck expected;
 };
 
-std::ostream& operator<<(std::ostream& out, const CheckCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const CheckCase& c) {
+    return out << c.name;
+}
 
 // A header only: the picture size is claimed, not drawn.
 FontPicture sized(std::uint32_t image_width, std::uint32_t image_height, std::uint32_t cell_width,

@@ -77,7 +77,9 @@ struct RefusalCase {
     const char* output;
 };
 
-std::ostream& operator<<(std::ostream& out, const RefusalCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const RefusalCase& c) {
+    return out << c.name;
+}
 
 std::vector<std::uint8_t> header_only(std::uint16_t depth) {
     std::vector<std::uint8_t> bytes(60, 0);

@@ -24,7 +24,9 @@ BmpImagePtr picture(const std::vector<std::vector<Rgb>>& rows) {
     return image;
 }
 
-BmpImagePtr plain(std::uint32_t width, std::uint32_t height) { return BmpImagePtr(bmp_new(width, height, 24)); }
+BmpImagePtr plain(std::uint32_t width, std::uint32_t height) {
+    return BmpImagePtr(bmp_new(width, height, 24));
+}
 
 std::string table(const BmpImage& image, std::string_view name) {
     std::string text;
@@ -34,7 +36,9 @@ std::string table(const BmpImage& image, std::string_view name) {
     return text;
 }
 
-std::string opening(const std::string& text) { return text.substr(0, text.find(" \\\n")); }
+std::string opening(const std::string& text) {
+    return text.substr(0, text.find(" \\\n"));
+}
 
 TEST(ImageTable, TwoByTwo) {
     const auto image = picture({{{255, 0, 0}, {0, 255, 0}}, {{0, 0, 255}, {255, 255, 255}}});
@@ -71,7 +75,9 @@ struct FormCase {
     const char* opening;
 };
 
-std::ostream& operator<<(std::ostream& out, const FormCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const FormCase& c) {
+    return out << c.name;
+}
 
 class ImageTableForm : public testing::TestWithParam<FormCase> {};
 
@@ -80,13 +86,13 @@ TEST_P(ImageTableForm, SizeBytesAndPlacement) {
     EXPECT_EQ(opening(table(*plain(c.width, c.height), "img")), c.opening);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, ImageTableForm,
-    testing::Values(FormCase{"FifteenThousandValuesArePlain", 100, 50, "\nconstant img$ { 0,50,0,100"},
-                    FormCase{"MoreAreFlash", 101, 50, "\nconstant flash img$ { 0,50,0,101"},
-                    FormCase{"HighAndLowBytes", 300, 20, "\nconstant flash img$ { 0,20,1,44"},
-                    FormCase{"LargestSide", 65535, 1, "\nconstant flash img$ { 0,1,255,255"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, ImageTableForm,
+                         testing::Values(FormCase{"FifteenThousandValuesArePlain", 100, 50,
+                                                  "\nconstant img$ { 0,50,0,100"},
+                                         FormCase{"MoreAreFlash", 101, 50, "\nconstant flash img$ { 0,50,0,101"},
+                                         FormCase{"HighAndLowBytes", 300, 20, "\nconstant flash img$ { 0,20,1,44"},
+                                         FormCase{"LargestSide", 65535, 1, "\nconstant flash img$ { 0,1,255,255"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The pixel lines written value by value, for comparison with the writer.
 std::string pixel_lines_value_by_value(const BmpImage& image) {
@@ -161,8 +167,8 @@ TEST(ImageTable, NoPixelsGivesTheSizeAndTheClosing) {
         image.width = width;
         image.height = height;
         image.depth = 24;
-        EXPECT_EQ(table(image, "none"), "\nconstant none$ { 0," + std::to_string(height) + ",0," +
-                                            std::to_string(width) + " \\\n }\n");
+        EXPECT_EQ(table(image, "none"),
+                  "\nconstant none$ { 0," + std::to_string(height) + ",0," + std::to_string(width) + " \\\n }\n");
     }
 }
 

@@ -26,9 +26,9 @@ using test::FontPicture;
 constexpr std::size_t largest_glyph_records = 130 * 8192;
 
 // A header claiming a picture, over `data_bytes` bytes of pixel data.
-std::vector<std::uint8_t> claimed_font(std::uint32_t image_width, std::uint32_t image_height,
-                                       std::uint32_t cell_width, std::uint32_t cell_height,
-                                       std::size_t data_bytes = 0, std::uint8_t first_char = 32) {
+std::vector<std::uint8_t> claimed_font(std::uint32_t image_width, std::uint32_t image_height, std::uint32_t cell_width,
+                                       std::uint32_t cell_height, std::size_t data_bytes = 0,
+                                       std::uint8_t first_char = 32) {
     FontPicture font(0, 0, cell_width, cell_height);
     font.header.image_width = image_width;
     font.header.image_height = image_height;
@@ -42,7 +42,9 @@ struct ClaimCase {
     std::vector<std::uint8_t> file;
 };
 
-std::ostream& operator<<(std::ostream& out, const ClaimCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const ClaimCase& c) {
+    return out << c.name;
+}
 
 const ClaimCase claim_cases[] = {
     {"FourGigapixelSquare", claimed_font(0xffffffffu, 0xffffffffu, 8, 8, 1000)},
@@ -101,7 +103,9 @@ struct RecordCase {
     std::size_t record_bytes;
 };
 
-std::ostream& operator<<(std::ostream& out, const RecordCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const RecordCase& c) {
+    return out << c.name;
+}
 
 // Cells one pixel wide sample nothing, so these fonts need no pixel data.
 const RecordCase record_cases[] = {

@@ -74,16 +74,23 @@ std::vector<Variant> variants(const Subject& subject, Mutation mutation) {
     std::vector<Variant> out;
     if (mutation == Mutation::Truncation) {
         for (std::size_t length = 0; length <= subject.header_size + subject.row_size; ++length) {
-            out.push_back({"cut to " + std::to_string(length) + " bytes", Bytes(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(length))});
+            out.push_back({"cut to " + std::to_string(length) + " bytes",
+                           Bytes(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(length))});
         }
         return out;
     }
     for (std::size_t at = 0; at < subject.header_size; ++at) {
         std::vector<std::uint8_t> values;
         switch (mutation) {
-            case Mutation::SetToZero: values = {0}; break;
-            case Mutation::SetTo255: values = {255}; break;
-            case Mutation::Complement: values = {static_cast<std::uint8_t>(~base[at])}; break;
+            case Mutation::SetToZero:
+                values = {0};
+                break;
+            case Mutation::SetTo255:
+                values = {255};
+                break;
+            case Mutation::Complement:
+                values = {static_cast<std::uint8_t>(~base[at])};
+                break;
             default:
                 for (int bit = 0; bit < 8; ++bit) values.push_back(static_cast<std::uint8_t>(base[at] ^ (1u << bit)));
         }
@@ -191,8 +198,8 @@ TEST_P(MutationSweep, EveryVariantEndsCleanly) {
     std::vector<std::string> problems;
     std::size_t accepted = 0;
     for (const Variant& variant : all) {
-        const std::string problem = c.subject == &bmp_subject ? check_image_job(dir, variant.bytes)
-                                                              : check_font_job(dir, variant.bytes);
+        const std::string problem =
+            c.subject == &bmp_subject ? check_image_job(dir, variant.bytes) : check_font_job(dir, variant.bytes);
         if (!problem.empty()) problems.push_back(variant.label + ": " + problem);
         if (test::read_file(dir / "job.bas") != earlier_table) ++accepted;
         // Removed rather than overwritten: cutting a file short makes some

@@ -94,7 +94,9 @@ void FontPicture::set(std::uint32_t x, std::uint32_t y) {
     pixels.at(at) = pixels.at(at + 1) = pixels.at(at + 2) = 255;
 }
 
-void FontPicture::fill() { std::fill(pixels.begin(), pixels.end(), std::uint8_t{255}); }
+void FontPicture::fill() {
+    std::fill(pixels.begin(), pixels.end(), std::uint8_t{255});
+}
 
 FontPicture two_cell_font() {
     FontPicture font(18, 9, 9, 9);
@@ -188,8 +190,8 @@ RunResult run_basconst(const std::vector<std::string>& arguments, const std::fil
     {
         // Standard output goes to a file that the child inherits.
         SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        HANDLE out = CreateFileW(captured.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherited, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE out = CreateFileW(captured.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherited,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (out == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + captured.string());
         const HandlePtr out_owner(out);
         STARTUPINFOW startup{};
@@ -216,7 +218,9 @@ RunResult run_basconst(const std::vector<std::string>& arguments, const std::fil
     return result;
 }
 
-bool can_refuse_file_creation() { return false; }
+bool can_refuse_file_creation() {
+    return false;
+}
 
 #else
 
@@ -236,7 +240,9 @@ constexpr std::uint32_t argument_low_word(std::uint32_t index) {
     return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? start : start + 4;
 }
 
-constexpr sock_filter statement(std::uint16_t code, std::uint32_t value) { return {code, 0, 0, value}; }
+constexpr sock_filter statement(std::uint16_t code, std::uint32_t value) {
+    return {code, 0, 0, value};
+}
 constexpr sock_filter jump(std::uint16_t code, std::uint32_t value, std::uint8_t if_true, std::uint8_t if_false) {
     return {code, if_true, if_false, value};
 }

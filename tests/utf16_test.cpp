@@ -13,7 +13,9 @@ struct Utf16Case {
     std::string utf8;
 };
 
-std::ostream& operator<<(std::ostream& out, const Utf16Case& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const Utf16Case& c) {
+    return out << c.name;
+}
 
 const Utf16Case utf16_cases[] = {
     {"Empty", u"", ""},
@@ -22,7 +24,9 @@ const Utf16Case utf16_cases[] = {
     {"ThreeBytes", u"\u0800\u20ac\uffff", "\xe0\xa0\x80\xe2\x82\xac\xef\xbf\xbf"},
     {"SurrogatePairs", u"\U00010000\U0001f600\U0010ffff", "\xf0\x90\x80\x80\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf"},
     // Lone surrogates, which Windows file names may hold, as three bytes each.
-    {"LoneHighSurrogate", std::u16string{u'a', char16_t(0xd83d), u'b'}, "a\xed\xa0\xbd" "b"},
+    {"LoneHighSurrogate", std::u16string{u'a', char16_t(0xd83d), u'b'},
+     "a\xed\xa0\xbd"
+     "b"},
     {"LoneLowSurrogate", std::u16string{char16_t(0xde00)}, "\xed\xb8\x80"},
     {"LowBeforeHigh", std::u16string{char16_t(0xdc00), char16_t(0xd800)}, "\xed\xb0\x80\xed\xa0\x80"},
 };
@@ -42,11 +46,11 @@ TEST(Utf16, BytesThatAreNotUtf8BecomeReplacementCharacters) {
         std::string utf8;
         std::u16string utf16;
     } cases[] = {
-        {"a\x80z", u"a\ufffdz"},                  // a continuation byte alone
-        {"\xc3", u"\ufffd"},                      // cut short at the end
-        {"\xe2\x82z", u"\ufffd\ufffdz"},          // cut short by an ASCII byte
-        {"\xc0\xaf", u"\ufffd\ufffd"},            // overlong two-byte form
-        {"\xe0\x80\xaf", u"\ufffd\ufffd\ufffd"},  // overlong three-byte form
+        {"a\x80z", u"a\ufffdz"},                            // a continuation byte alone
+        {"\xc3", u"\ufffd"},                                // cut short at the end
+        {"\xe2\x82z", u"\ufffd\ufffdz"},                    // cut short by an ASCII byte
+        {"\xc0\xaf", u"\ufffd\ufffd"},                      // overlong two-byte form
+        {"\xe0\x80\xaf", u"\ufffd\ufffd\ufffd"},            // overlong three-byte form
         {"\xf4\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd"},  // past U+10FFFF
         {"\xff", u"\ufffd"},
     };

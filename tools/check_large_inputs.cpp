@@ -79,11 +79,12 @@ Run run_program(const std::string& program, const std::vector<std::string>& argu
 }
 
 void report(const char* name, std::uint64_t input_bytes, std::uint64_t output_bytes, const Run& run) {
-    std::printf("%-34s input %6.1f MB  output %7.1f MB  elapsed %6.2f s  user %6.2f s (%5.2f ns/input byte)"
-                "  peak %6.1f MB\n",
-                name, static_cast<double>(input_bytes) / 1e6, static_cast<double>(output_bytes) / 1e6, run.seconds,
-                run.cpu_seconds, run.cpu_seconds * 1e9 / static_cast<double>(input_bytes),
-                static_cast<double>(run.peak_bytes) / 1e6);
+    std::printf(
+        "%-34s input %6.1f MB  output %7.1f MB  elapsed %6.2f s  user %6.2f s (%5.2f ns/input byte)"
+        "  peak %6.1f MB\n",
+        name, static_cast<double>(input_bytes) / 1e6, static_cast<double>(output_bytes) / 1e6, run.seconds,
+        run.cpu_seconds, run.cpu_seconds * 1e9 / static_cast<double>(input_bytes),
+        static_cast<double>(run.peak_bytes) / 1e6);
     std::fflush(stdout);
     if (run.status != 0) fail(std::string(name) + ": exit status " + std::to_string(run.status));
     if (run.peak_bytes > input_bytes + memory_margin) {
@@ -156,7 +157,8 @@ void check_picture(const std::string& program, const fs::path& folder, std::uint
         for (std::uint32_t stored = 0; stored < side && written; ++stored) {
             const std::uint32_t y = side - 1 - stored;  // rows are stored bottom-up
             for (std::uint32_t x = 0; x < side; ++x) {
-                for (std::uint32_t channel = 0; channel < 3; ++channel) row[3 * x + channel] = picture_byte(x, y, channel);
+                for (std::uint32_t channel = 0; channel < 3; ++channel)
+                    row[3 * x + channel] = picture_byte(x, y, channel);
             }
             written = write_all(file, row.data(), row.size());
         }
@@ -279,8 +281,7 @@ int main(int argc, char** argv) {
     check_font(program, folder, font_header(256, 1, 65535, 1), "font, 256 cells of 65535 x 1");
     check_picture(program, folder, 4096, "picture, 4096 x 4096 x 24 bits");
     if (fs::space(folder).available < disk_for_largest_picture) {
-        std::printf("SKIPPED: picture, 16384 x 16384 x 24 bits (less than 4 GB of disk free in %s)\n",
-                    folder.c_str());
+        std::printf("SKIPPED: picture, 16384 x 16384 x 24 bits (less than 4 GB of disk free in %s)\n", folder.c_str());
     } else {
         check_picture(program, folder, 16384, "picture, 16384 x 16384 x 24 bits");
     }

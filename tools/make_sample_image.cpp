@@ -17,14 +17,8 @@ struct Rgb {
 };
 
 // White, yellow, cyan, green, magenta, red, blue, black.
-constexpr std::array<Rgb, 8> bars = {{{255, 255, 255},
-                                      {255, 255, 0},
-                                      {0, 255, 255},
-                                      {0, 255, 0},
-                                      {255, 0, 255},
-                                      {255, 0, 0},
-                                      {0, 0, 255},
-                                      {0, 0, 0}}};
+constexpr std::array<Rgb, 8> bars = {
+    {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0}, {255, 0, 255}, {255, 0, 0}, {0, 0, 255}, {0, 0, 0}}};
 
 Rgb card_pixel(std::uint32_t x, std::uint32_t y) {
     if (y < 24) return bars[x / (width / bars.size())];

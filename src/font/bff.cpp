@@ -15,8 +15,7 @@ std::uint32_t le32_field(std::span<const std::uint8_t> file, BffField field) {
 
 }  // namespace
 
-bool read_bff_font(std::span<const std::uint8_t> file, BffHeader& header,
-                   std::span<const std::uint8_t>& pixel_data) {
+bool read_bff_font(std::span<const std::uint8_t> file, BffHeader& header, std::span<const std::uint8_t>& pixel_data) {
     if (file.size() < bff_header_size) return false;
     header.magic = static_cast<std::uint16_t>(file[bff_magic.offset] << 8 | file[bff_magic.offset + 1]);
     header.image_width = le32_field(file, bff_image_width);

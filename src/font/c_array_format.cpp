@@ -33,7 +33,8 @@ void write_font_c_array(const PackedFont& font, std::string_view array_name, Tex
     constexpr std::string_view label_end = "  &/\n";
     std::uint8_t code = font.header.first_char;
     for (std::size_t offset = 0; offset < font.glyphs.size(); offset += record_size, ++code) {
-        char* cursor = text_output_reserve(out, record_size * hex_item_size + label_start.size() + 1 + label_end.size());
+        char* cursor =
+            text_output_reserve(out, record_size * hex_item_size + label_start.size() + 1 + label_end.size());
         for (std::size_t i = 0; i < record_size; ++i, cursor += hex_item_size) {
             std::memcpy(cursor, hex_items[font.glyphs[offset + i]].data(), hex_item_size);
         }

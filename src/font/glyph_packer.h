@@ -35,8 +35,8 @@ struct GlyphRange {
 
 enum FontCheck : int {
     font_fits = 0,
-    font_bad_cell_size = 1,      // a cell side of 0, or a cell of 65,536 pixels or more
-    font_short_pixel_data = 2,   // packing would sample past the end of the pixel data
+    font_bad_cell_size = 1,     // a cell side of 0, or a cell of 65,536 pixels or more
+    font_short_pixel_data = 2,  // packing would sample past the end of the pixel data
 };
 
 FontMetrics font_metrics(const BffHeader& header);

@@ -25,8 +25,7 @@ std::array<std::uint8_t, 9> font_table_header(const FontMetrics& metrics) {
 
 FontJobResult pack_font(std::span<const std::uint8_t> file, PackedFont& font) {
     std::span<const std::uint8_t> pixel_data;
-    if (!read_bff_font(file, font.header, pixel_data) ||
-        check_font(font.header, pixel_data.size()) != font_fits) {
+    if (!read_bff_font(file, font.header, pixel_data) || check_font(font.header, pixel_data.size()) != font_fits) {
         return font_job_invalid_font;
     }
     font.metrics = font_metrics(font.header);
@@ -57,12 +56,16 @@ FontJobResult read_packed_font(const std::filesystem::path& path, PackedFont& fo
         std::span<const std::uint8_t> no_pixels;
         read_bff_font(bytes, header, no_pixels);
         const std::uint64_t needed = sampled_pixel_bytes(header);
-        read = read_file_bytes(file.get(), bytes, needed, std::min(needed, expected - std::min(expected, bytes.size())));
+        read =
+            read_file_bytes(file.get(), bytes, needed, std::min(needed, expected - std::min(expected, bytes.size())));
     }
     switch (read) {
-        case read_file_ok: return pack_font(bytes, font);
-        case read_file_no_memory: return font_job_no_file_memory;
-        case read_file_open_failed: break;
+        case read_file_ok:
+            return pack_font(bytes, font);
+        case read_file_no_memory:
+            return font_job_no_file_memory;
+        case read_file_open_failed:
+            break;
     }
     return font_job_cannot_open;
 }

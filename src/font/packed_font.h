@@ -14,9 +14,9 @@
 struct PackedFont {
     BffHeader header;
     FontMetrics metrics;
-    std::uint32_t packed_count = 0;   // records that hold a packed glyph
-    std::uint32_t record_count = 0;   // records the writers print; those past packed_count are zero
-    std::vector<std::uint8_t> glyphs; // record_count records of bytes_per_glyph bytes
+    std::uint32_t packed_count = 0;    // records that hold a packed glyph
+    std::uint32_t record_count = 0;    // records the writers print; those past packed_count are zero
+    std::vector<std::uint8_t> glyphs;  // record_count records of bytes_per_glyph bytes
 };
 
 // Results shared by the font jobs.

@@ -15,8 +15,7 @@ namespace {
 
 constexpr std::uint64_t u32_max = std::numeric_limits<std::uint32_t>::max();
 
-BmpImage* fail(BmpStatus status)
-{
+BmpImage* fail(BmpStatus status) {
     bmp_set_status(status);
     return nullptr;
 }
@@ -29,15 +28,14 @@ enum class PixelAccess {
     Index,        // 8 bits: the palette index
 };
 
-bool accepts(PixelAccess access, std::uint16_t depth)
-{
+bool accepts(PixelAccess access, std::uint16_t depth) {
     switch (access) {
-    case PixelAccess::WriteColour:
-        return depth == 24 || depth == 32;
-    case PixelAccess::Index:
-        return depth == 8;
-    case PixelAccess::ReadColour:
-        break;
+        case PixelAccess::WriteColour:
+            return depth == 24 || depth == 32;
+        case PixelAccess::Index:
+            return depth == 8;
+        case PixelAccess::ReadColour:
+            break;
     }
     return true;
 }
@@ -49,9 +47,7 @@ bool accepts(PixelAccess access, std::uint16_t depth)
 // whose fields were changed by hand to disagree with its buffers: the loader's
 // and bmp_new's checks keep every other address inside the buffer. Sets the
 // status; empty on failure.
-std::optional<std::size_t> locate_pixel(const BmpImage* image, std::uint32_t x, std::uint32_t y,
-                                        PixelAccess access)
-{
+std::optional<std::size_t> locate_pixel(const BmpImage* image, std::uint32_t x, std::uint32_t y, PixelAccess access) {
     if (image == nullptr || x >= image->width || y >= image->height) {
         bmp_set_status(BmpStatus::BadArgument);
         return std::nullopt;
@@ -64,8 +60,7 @@ std::optional<std::size_t> locate_pixel(const BmpImage* image, std::uint32_t x, 
     const std::uint32_t bytes_per_pixel = image->depth / 8u;
     const std::uint32_t bytes_used = image->depth == 8 ? 1u : 3u;
     const std::uint32_t stride = image->image_size / image->height;
-    const std::uint64_t offset =
-        std::uint64_t{image->height - y - 1} * stride + std::uint64_t{x} * bytes_per_pixel;
+    const std::uint64_t offset = std::uint64_t{image->height - y - 1} * stride + std::uint64_t{x} * bytes_per_pixel;
     if (offset + bytes_used > image->pixels.size()) {
         bmp_set_status(BmpStatus::BadArgument);
         return std::nullopt;
@@ -76,15 +71,13 @@ std::optional<std::size_t> locate_pixel(const BmpImage* image, std::uint32_t x, 
 
 // Every entry number names one of 256 entries; only a palette shortened by
 // hand can lack it.
-bool palette_holds(const BmpImage& image, std::uint8_t entry)
-{
+bool palette_holds(const BmpImage& image, std::uint8_t entry) {
     return std::size_t{entry} * 4 + 4 <= image.palette.size();
 }
 
 // The palette operations' checks: null image (7), not 8 bits (8), entry
 // missing from a shortened palette (7). Sets the status.
-bool palette_usable(const BmpImage* image, std::uint8_t entry)
-{
+bool palette_usable(const BmpImage* image, std::uint8_t entry) {
     if (image == nullptr) {
         bmp_set_status(BmpStatus::BadArgument);
         return false;
@@ -101,8 +94,7 @@ bool palette_usable(const BmpImage* image, std::uint8_t entry)
     return true;
 }
 
-void put_if_wanted(std::uint8_t* out, std::uint8_t value)
-{
+void put_if_wanted(std::uint8_t* out, std::uint8_t value) {
     if (out != nullptr) {
         *out = value;
     }
@@ -110,8 +102,7 @@ void put_if_wanted(std::uint8_t* out, std::uint8_t value)
 
 }  // namespace
 
-BmpImage* bmp_new(std::uint32_t width, std::uint32_t height, std::uint16_t depth)
-{
+BmpImage* bmp_new(std::uint32_t width, std::uint32_t height, std::uint16_t depth) {
     if (width == 0 || height == 0) {
         return fail(BmpStatus::BadArgument);
     }
@@ -152,8 +143,7 @@ BmpImage* bmp_new(std::uint32_t width, std::uint32_t height, std::uint16_t depth
     }
 }
 
-void bmp_release(BmpImage* image)
-{
+void bmp_release(BmpImage* image) {
     if (image == nullptr) {
         return;
     }
@@ -163,8 +153,7 @@ void bmp_release(BmpImage* image)
     bmp_set_status(BmpStatus::Success);
 }
 
-std::int32_t bmp_width(const BmpImage* image)
-{
+std::int32_t bmp_width(const BmpImage* image) {
     if (image == nullptr) {
         bmp_set_status(BmpStatus::BadArgument);
         return -1;
@@ -173,8 +162,7 @@ std::int32_t bmp_width(const BmpImage* image)
     return static_cast<std::int32_t>(image->width);
 }
 
-std::int32_t bmp_height(const BmpImage* image)
-{
+std::int32_t bmp_height(const BmpImage* image) {
     if (image == nullptr) {
         bmp_set_status(BmpStatus::BadArgument);
         return -1;
@@ -183,8 +171,7 @@ std::int32_t bmp_height(const BmpImage* image)
     return static_cast<std::int32_t>(image->height);
 }
 
-std::uint16_t bmp_bits_per_pixel(const BmpImage* image)
-{
+std::uint16_t bmp_bits_per_pixel(const BmpImage* image) {
     if (image == nullptr) {
         bmp_set_status(BmpStatus::BadArgument);
         return 65535;
@@ -193,9 +180,8 @@ std::uint16_t bmp_bits_per_pixel(const BmpImage* image)
     return image->depth;
 }
 
-void bmp_pixel_rgb(const BmpImage* image, std::uint32_t x, std::uint32_t y,
-                   std::uint8_t* red, std::uint8_t* green, std::uint8_t* blue)
-{
+void bmp_pixel_rgb(const BmpImage* image, std::uint32_t x, std::uint32_t y, std::uint8_t* red, std::uint8_t* green,
+                   std::uint8_t* blue) {
     const std::optional<std::size_t> at = locate_pixel(image, x, y, PixelAccess::ReadColour);
     if (!at) {
         return;
@@ -216,9 +202,8 @@ void bmp_pixel_rgb(const BmpImage* image, std::uint32_t x, std::uint32_t y,
     put_if_wanted(blue, colour[0]);
 }
 
-void bmp_put_pixel_rgb(BmpImage* image, std::uint32_t x, std::uint32_t y,
-                       std::uint8_t red, std::uint8_t green, std::uint8_t blue)
-{
+void bmp_put_pixel_rgb(BmpImage* image, std::uint32_t x, std::uint32_t y, std::uint8_t red, std::uint8_t green,
+                       std::uint8_t blue) {
     const std::optional<std::size_t> at = locate_pixel(image, x, y, PixelAccess::WriteColour);
     if (!at) {
         return;
@@ -229,8 +214,7 @@ void bmp_put_pixel_rgb(BmpImage* image, std::uint32_t x, std::uint32_t y,
     image->pixels[*at + 2] = red;
 }
 
-void bmp_pixel_index(const BmpImage* image, std::uint32_t x, std::uint32_t y, std::uint8_t* index)
-{
+void bmp_pixel_index(const BmpImage* image, std::uint32_t x, std::uint32_t y, std::uint8_t* index) {
     const std::optional<std::size_t> at = locate_pixel(image, x, y, PixelAccess::Index);
     if (!at) {
         return;
@@ -238,8 +222,7 @@ void bmp_pixel_index(const BmpImage* image, std::uint32_t x, std::uint32_t y, st
     put_if_wanted(index, image->pixels[*at]);
 }
 
-void bmp_put_pixel_index(BmpImage* image, std::uint32_t x, std::uint32_t y, std::uint8_t index)
-{
+void bmp_put_pixel_index(BmpImage* image, std::uint32_t x, std::uint32_t y, std::uint8_t index) {
     const std::optional<std::size_t> at = locate_pixel(image, x, y, PixelAccess::Index);
     if (!at) {
         return;
@@ -247,9 +230,8 @@ void bmp_put_pixel_index(BmpImage* image, std::uint32_t x, std::uint32_t y, std:
     image->pixels[*at] = index;
 }
 
-void bmp_palette_entry(const BmpImage* image, std::uint8_t entry,
-                       std::uint8_t* red, std::uint8_t* green, std::uint8_t* blue)
-{
+void bmp_palette_entry(const BmpImage* image, std::uint8_t entry, std::uint8_t* red, std::uint8_t* green,
+                       std::uint8_t* blue) {
     if (!palette_usable(image, entry)) {
         return;
     }
@@ -259,9 +241,8 @@ void bmp_palette_entry(const BmpImage* image, std::uint8_t entry,
     put_if_wanted(blue, image->palette[at]);
 }
 
-void bmp_put_palette_entry(BmpImage* image, std::uint8_t entry,
-                           std::uint8_t red, std::uint8_t green, std::uint8_t blue)
-{
+void bmp_put_palette_entry(BmpImage* image, std::uint8_t entry, std::uint8_t red, std::uint8_t green,
+                           std::uint8_t blue) {
     if (!palette_usable(image, entry)) {
         return;
     }
@@ -272,8 +253,7 @@ void bmp_put_palette_entry(BmpImage* image, std::uint8_t entry,
     image->palette[at] = blue;
 }
 
-std::span<const std::uint8_t> bmp_row(const BmpImage* image, std::uint32_t y)
-{
+std::span<const std::uint8_t> bmp_row(const BmpImage* image, std::uint32_t y) {
     if (image == nullptr || y >= image->height) {
         bmp_set_status(BmpStatus::BadArgument);
         return {};

@@ -17,14 +17,14 @@
 // information header field for field; the record is never copied to or from a
 // file as a block, so its layout in memory is free.
 struct BmpImage {
-    std::uint16_t signature = 0;           // 19778, the bytes "BM"
-    std::uint32_t total_size = 0;          // size of the whole file in bytes
+    std::uint16_t signature = 0;   // 19778, the bytes "BM"
+    std::uint32_t total_size = 0;  // size of the whole file in bytes
     std::uint16_t reserved_a = 0;
     std::uint16_t reserved_b = 0;
-    std::uint32_t pixel_offset = 0;        // file offset of the pixel rows
-    std::uint32_t info_size = 0;           // 40
-    std::uint32_t width = 0;               // pixels per row
-    std::uint32_t height = 0;              // number of rows
+    std::uint32_t pixel_offset = 0;  // file offset of the pixel rows
+    std::uint32_t info_size = 0;     // 40
+    std::uint32_t width = 0;         // pixels per row
+    std::uint32_t height = 0;        // number of rows
     std::uint16_t planes = 0;
     std::uint16_t depth = 0;               // bits per pixel: 8, 24 or 32
     std::uint32_t compression = 0;         // 0, none
@@ -92,9 +92,9 @@ void bmp_save(const BmpImage* image, const char* file_name);
 
 // --- Accessors: status 7 for a null image, 0 otherwise ------------------------
 
-std::int32_t bmp_width(const BmpImage* image);              // -1 for null
-std::int32_t bmp_height(const BmpImage* image);             // -1 for null
-std::uint16_t bmp_bits_per_pixel(const BmpImage* image);    // 65535 for null
+std::int32_t bmp_width(const BmpImage* image);            // -1 for null
+std::int32_t bmp_height(const BmpImage* image);           // -1 for null
+std::uint16_t bmp_bits_per_pixel(const BmpImage* image);  // 65535 for null
 
 // --- Pixels and palette -----------------------------------------------------
 // (x, y) counts from the top-left pixel. Checks, in order: a null image or, for
@@ -103,21 +103,19 @@ std::uint16_t bmp_bits_per_pixel(const BmpImage* image);    // 65535 for null
 // out-parameters; out-parameters may be null and are then skipped.
 
 // Any depth; at 8 bits the colour comes from the pixel's palette entry.
-void bmp_pixel_rgb(const BmpImage* image, std::uint32_t x, std::uint32_t y,
-                   std::uint8_t* red, std::uint8_t* green, std::uint8_t* blue);
+void bmp_pixel_rgb(const BmpImage* image, std::uint32_t x, std::uint32_t y, std::uint8_t* red, std::uint8_t* green,
+                   std::uint8_t* blue);
 // 24 and 32 bits; the fourth byte of a 32-bit pixel is left as it is.
-void bmp_put_pixel_rgb(BmpImage* image, std::uint32_t x, std::uint32_t y,
-                       std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+void bmp_put_pixel_rgb(BmpImage* image, std::uint32_t x, std::uint32_t y, std::uint8_t red, std::uint8_t green,
+                       std::uint8_t blue);
 // 8 bits only.
-void bmp_pixel_index(const BmpImage* image, std::uint32_t x, std::uint32_t y,
-                     std::uint8_t* index);
-void bmp_put_pixel_index(BmpImage* image, std::uint32_t x, std::uint32_t y,
-                         std::uint8_t index);
+void bmp_pixel_index(const BmpImage* image, std::uint32_t x, std::uint32_t y, std::uint8_t* index);
+void bmp_put_pixel_index(BmpImage* image, std::uint32_t x, std::uint32_t y, std::uint8_t index);
 // 8 bits only; the reserved fourth byte of an entry is never touched.
-void bmp_palette_entry(const BmpImage* image, std::uint8_t entry,
-                       std::uint8_t* red, std::uint8_t* green, std::uint8_t* blue);
-void bmp_put_palette_entry(BmpImage* image, std::uint8_t entry,
-                           std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+void bmp_palette_entry(const BmpImage* image, std::uint8_t entry, std::uint8_t* red, std::uint8_t* green,
+                       std::uint8_t* blue);
+void bmp_put_palette_entry(BmpImage* image, std::uint8_t entry, std::uint8_t red, std::uint8_t green,
+                           std::uint8_t blue);
 
 // The stored bytes of picture row y (y = 0 is the top row): width * depth / 8
 // bytes, padding excluded, in file order (blue, green, red[, fourth] per pixel,

@@ -10,8 +10,7 @@ constexpr std::uint32_t signed_max = static_cast<std::uint32_t>(std::numeric_lim
 constexpr std::uint64_t u32_max = std::numeric_limits<std::uint32_t>::max();
 
 // Little-endian whatever the host's byte order: lowest byte first.
-std::uint32_t read_le(std::span<const std::uint8_t> bytes)
-{
+std::uint32_t read_le(std::span<const std::uint8_t> bytes) {
     std::uint32_t value = 0;
     for (std::size_t i = bytes.size(); i-- > 0;) {
         value = (value << 8) | bytes[i];
@@ -19,8 +18,7 @@ std::uint32_t read_le(std::span<const std::uint8_t> bytes)
     return value;
 }
 
-void write_le(std::uint32_t value, std::span<std::uint8_t> bytes)
-{
+void write_le(std::uint32_t value, std::span<std::uint8_t> bytes) {
     for (std::uint8_t& byte : bytes) {
         byte = static_cast<std::uint8_t>(value & 0xFFu);
         value >>= 8;
@@ -29,8 +27,7 @@ void write_le(std::uint32_t value, std::span<std::uint8_t> bytes)
 
 }  // namespace
 
-void bmp_decode_header(const BmpHeaderBytes& bytes, BmpImage& image)
-{
+void bmp_decode_header(const BmpHeaderBytes& bytes, BmpImage& image) {
     const std::span<const std::uint8_t> all(bytes);
     for (const BmpHeaderField& field : bmp_header_layout) {
         const std::uint32_t value = read_le(all.subspan(field.offset, field.size));
@@ -42,8 +39,7 @@ void bmp_decode_header(const BmpHeaderBytes& bytes, BmpImage& image)
     }
 }
 
-void bmp_encode_header(const BmpImage& image, BmpHeaderBytes& bytes)
-{
+void bmp_encode_header(const BmpImage& image, BmpHeaderBytes& bytes) {
     const std::span<std::uint8_t> all(bytes);
     for (const BmpHeaderField& field : bmp_header_layout) {
         const std::uint32_t value = field.field16 != nullptr ? image.*field.field16 : image.*field.field32;
@@ -51,13 +47,11 @@ void bmp_encode_header(const BmpImage& image, BmpHeaderBytes& bytes)
     }
 }
 
-BmpStatus bmp_check_header(BmpImage& image, BmpBodyLayout& body)
-{
+BmpStatus bmp_check_header(BmpImage& image, BmpBodyLayout& body) {
     if (image.signature != bmp_signature) {
         return BmpStatus::MalformedFile;
     }
-    if (!bmp_depth_supported(image.depth) || image.compression != 0 ||
-        image.info_size != bmp_info_header_bytes) {
+    if (!bmp_depth_supported(image.depth) || image.compression != 0 || image.info_size != bmp_info_header_bytes) {
         return BmpStatus::UnsupportedFormat;
     }
     // A negative height marks rows stored top-down, a variant this module

@@ -52,13 +52,12 @@ inline constexpr std::array<BmpHeaderField, 16> bmp_header_layout = {{
 
 // A slip in the table (a gap, an overlap, a size that does not match its
 // member) is caught when the module is compiled.
-constexpr bool bmp_header_layout_is_consistent()
-{
+constexpr bool bmp_header_layout_is_consistent() {
     std::uint32_t next = 0;
     for (const BmpHeaderField& field : bmp_header_layout) {
-        const bool member_matches = field.size == 2 ? field.field16 != nullptr && field.field32 == nullptr
-                                                    : field.size == 4 && field.field32 != nullptr &&
-                                                          field.field16 == nullptr;
+        const bool member_matches = field.size == 2
+                                        ? field.field16 != nullptr && field.field32 == nullptr
+                                        : field.size == 4 && field.field32 != nullptr && field.field16 == nullptr;
         if (field.offset != next || !member_matches) {
             return false;
         }
@@ -75,15 +74,13 @@ void bmp_decode_header(const BmpHeaderBytes& bytes, BmpImage& image);
 // Writes the record's sixteen header fields as the file's first 54 bytes.
 void bmp_encode_header(const BmpImage& image, BmpHeaderBytes& bytes);
 
-constexpr bool bmp_depth_supported(std::uint32_t depth)
-{
+constexpr bool bmp_depth_supported(std::uint32_t depth) {
     return depth == 8 || depth == 24 || depth == 32;
 }
 
 // width * depth / 8 rounded up to a multiple of 4. Below 2^34 for any 32-bit
 // width and 16-bit depth, so it cannot overflow.
-constexpr std::uint64_t bmp_padded_row_bytes(std::uint32_t width, std::uint16_t depth)
-{
+constexpr std::uint64_t bmp_padded_row_bytes(std::uint32_t width, std::uint16_t depth) {
     const std::uint64_t bytes = std::uint64_t{width} * (depth / 8u);
     return (bytes + 3u) / 4u * 4u;
 }

@@ -12,8 +12,7 @@ namespace {
 
 // The record is obtained before the source is opened, so that running out of
 // memory is told apart from a file that does not open.
-std::unique_ptr<BmpImage> new_record()
-{
+std::unique_ptr<BmpImage> new_record() {
     try {
         return std::make_unique<BmpImage>();
     } catch (const std::bad_alloc&) {
@@ -23,8 +22,7 @@ std::unique_ptr<BmpImage> new_record()
 
 // Header, palette, the gap up to pixel_offset, pixel rows: each read straight
 // into its place in the record, so a file costs about its own size in memory.
-BmpStatus read_image(BmpSource& source, BmpImage& image)
-{
+BmpStatus read_image(BmpSource& source, BmpImage& image) {
     BmpHeaderBytes header{};
     if (bmp_source_read(source, header) != header.size()) {
         return BmpStatus::MalformedFile;
@@ -42,15 +40,13 @@ BmpStatus read_image(BmpSource& source, BmpImage& image)
     if (body.pixel_bytes == 0) {
         return BmpStatus::NoMemory;
     }
-    if (!bmp_source_skip(source, body.gap_bytes) ||
-        !bmp_source_read_buffer(source, image.pixels, body.pixel_bytes)) {
+    if (!bmp_source_skip(source, body.gap_bytes) || !bmp_source_read_buffer(source, image.pixels, body.pixel_bytes)) {
         return BmpStatus::MalformedFile;
     }
     return BmpStatus::Success;
 }
 
-BmpImage* finish_load(std::unique_ptr<BmpImage> image, BmpSource& source)
-{
+BmpImage* finish_load(std::unique_ptr<BmpImage> image, BmpSource& source) {
     BmpStatus status = BmpStatus::Success;
     try {
         status = read_image(source, *image);
@@ -64,16 +60,14 @@ BmpImage* finish_load(std::unique_ptr<BmpImage> image, BmpSource& source)
     return status == BmpStatus::Success ? image.release() : nullptr;
 }
 
-BmpImage* fail(BmpStatus status)
-{
+BmpImage* fail(BmpStatus status) {
     bmp_set_status(status);
     return nullptr;
 }
 
 }  // namespace
 
-BmpImage* bmp_load_from_source(BmpSource& source)
-{
+BmpImage* bmp_load_from_source(BmpSource& source) {
     std::unique_ptr<BmpImage> image = new_record();
     if (!image) {
         return fail(BmpStatus::NoMemory);
@@ -81,14 +75,12 @@ BmpImage* bmp_load_from_source(BmpSource& source)
     return finish_load(std::move(image), source);
 }
 
-BmpImage* bmp_load_from_memory(std::span<const std::uint8_t> bytes)
-{
+BmpImage* bmp_load_from_memory(std::span<const std::uint8_t> bytes) {
     BmpSource source = bmp_memory_source(bytes);
     return bmp_load_from_source(source);
 }
 
-BmpImage* bmp_load(const char* file_name)
-{
+BmpImage* bmp_load(const char* file_name) {
     if (file_name == nullptr) {
         return fail(BmpStatus::BadArgument);
     }

@@ -9,8 +9,7 @@
 
 namespace {
 
-bool write_bytes(std::FILE* file, std::span<const std::uint8_t> bytes)
-{
+bool write_bytes(std::FILE* file, std::span<const std::uint8_t> bytes) {
     // An empty buffer (no palette) may have no address, which fwrite must
     // not be given.
     if (bytes.empty()) {
@@ -19,8 +18,7 @@ bool write_bytes(std::FILE* file, std::span<const std::uint8_t> bytes)
     return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
-bool write_zeros(std::FILE* file, std::uint64_t count)
-{
+bool write_zeros(std::FILE* file, std::uint64_t count) {
     static constexpr std::array<std::uint8_t, 4096> zeros{};
     while (count > 0) {
         const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(count, zeros.size()));
@@ -34,16 +32,14 @@ bool write_zeros(std::FILE* file, std::uint64_t count)
 
 // Bytes between the end of the header and palette and pixel_offset; a loaded
 // file may have had such a gap, and its pixel_offset must stay true.
-std::uint64_t gap_bytes(const BmpImage& image)
-{
+std::uint64_t gap_bytes(const BmpImage& image) {
     const std::uint64_t data_end = std::uint64_t{bmp_header_bytes} + image.palette.size();
     return image.pixel_offset > data_end ? image.pixel_offset - data_end : 0;
 }
 
 }  // namespace
 
-void bmp_save(const BmpImage* image, const char* file_name)
-{
+void bmp_save(const BmpImage* image, const char* file_name) {
     if (file_name == nullptr) {
         bmp_set_status(BmpStatus::BadArgument);
         return;

@@ -16,15 +16,22 @@ constexpr std::size_t unknown_length_chunk = std::size_t{1} << 20;
 // Positions as 64-bit numbers: `long` is 32 bits on Windows, too short for a
 // file of 2 GiB or more.
 #ifdef _WIN32
-std::int64_t tell(std::FILE* file) { return _ftelli64(file); }
-int seek(std::FILE* file, std::int64_t offset, int origin) { return _fseeki64(file, offset, origin); }
+std::int64_t tell(std::FILE* file) {
+    return _ftelli64(file);
+}
+int seek(std::FILE* file, std::int64_t offset, int origin) {
+    return _fseeki64(file, offset, origin);
+}
 #else
-std::int64_t tell(std::FILE* file) { return std::ftell(file); }
-int seek(std::FILE* file, std::int64_t offset, int origin) { return std::fseek(file, offset, origin); }
+std::int64_t tell(std::FILE* file) {
+    return std::ftell(file);
+}
+int seek(std::FILE* file, std::int64_t offset, int origin) {
+    return std::fseek(file, offset, origin);
+}
 #endif
 
-std::optional<std::uint64_t> remaining_file_bytes(std::FILE* file)
-{
+std::optional<std::uint64_t> remaining_file_bytes(std::FILE* file) {
     // Pipes and terminals cannot seek; their length stays unknown.
     const std::int64_t start = tell(file);
     if (start < 0 || seek(file, 0, SEEK_END) != 0) {
@@ -39,24 +46,21 @@ std::optional<std::uint64_t> remaining_file_bytes(std::FILE* file)
 
 }  // namespace
 
-BmpSource bmp_file_source(std::FILE* file)
-{
+BmpSource bmp_file_source(std::FILE* file) {
     BmpSource source;
     source.file = file;
     source.remaining = remaining_file_bytes(file);
     return source;
 }
 
-BmpSource bmp_memory_source(std::span<const std::uint8_t> bytes)
-{
+BmpSource bmp_memory_source(std::span<const std::uint8_t> bytes) {
     BmpSource source;
     source.memory = bytes;
     source.remaining = bytes.size();
     return source;
 }
 
-std::size_t bmp_source_read(BmpSource& source, std::span<std::uint8_t> into)
-{
+std::size_t bmp_source_read(BmpSource& source, std::span<std::uint8_t> into) {
     std::size_t count = 0;
     if (into.empty()) {
         return 0;
@@ -80,8 +84,7 @@ std::size_t bmp_source_read(BmpSource& source, std::span<std::uint8_t> into)
     return count;
 }
 
-bool bmp_source_skip(BmpSource& source, std::uint64_t count)
-{
+bool bmp_source_skip(BmpSource& source, std::uint64_t count) {
     if (source.remaining && *source.remaining < count) {
         return false;
     }
@@ -96,8 +99,7 @@ bool bmp_source_skip(BmpSource& source, std::uint64_t count)
     return true;
 }
 
-bool bmp_source_read_buffer(BmpSource& source, std::vector<std::uint8_t>& buffer, std::size_t count)
-{
+bool bmp_source_read_buffer(BmpSource& source, std::vector<std::uint8_t>& buffer, std::size_t count) {
     buffer.clear();
     if (source.remaining) {
         if (*source.remaining < count) {

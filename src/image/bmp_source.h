@@ -13,8 +13,8 @@
 #include "image/bmp.h"
 
 struct BmpSource {
-    std::FILE* file = nullptr;                // read from this stream when set,
-    std::span<const std::uint8_t> memory;     // else from these bytes
+    std::FILE* file = nullptr;             // read from this stream when set,
+    std::span<const std::uint8_t> memory;  // else from these bytes
     // Bytes still to come, when the source can tell; lets the decoder refuse
     // a header that claims more data than exists before allocating for it.
     std::optional<std::uint64_t> remaining;

@@ -22,18 +22,15 @@ constexpr std::array<const char*, 9> status_messages = {
 
 }  // namespace
 
-void bmp_set_status(BmpStatus status)
-{
+void bmp_set_status(BmpStatus status) {
     last_status = status;
 }
 
-BmpStatus bmp_status()
-{
+BmpStatus bmp_status() {
     return last_status;
 }
 
-const char* bmp_status_message()
-{
+const char* bmp_status_message() {
     // The status is an int underneath; any value outside the table has no text.
     const int value = static_cast<int>(last_status);
     if (value < 1 || value >= static_cast<int>(status_messages.size())) {

@@ -23,9 +23,9 @@ constexpr std::array<std::uint32_t, 256> channel_words = [] {
     std::array<std::uint32_t, 256> words{};
     for (std::size_t channel = 0; channel < 256; ++channel) {
         const auto value = static_cast<char>(channel >> 2);
-        const std::array<char, 4> text = value < 10 ? std::array<char, 4>{',', char('0' + value), 0, 2}
-                                                    : std::array<char, 4>{',', char('0' + value / 10),
-                                                                          char('0' + value % 10), 3};
+        const std::array<char, 4> text =
+            value < 10 ? std::array<char, 4>{',', char('0' + value), 0, 2}
+                       : std::array<char, 4>{',', char('0' + value / 10), char('0' + value % 10), 3};
         words[channel] = std::bit_cast<std::uint32_t>(text);
     }
     return words;
@@ -88,8 +88,7 @@ bool write_image_table(const BmpImage& image, std::string_view constant_name, Te
     // of the line the previous row left open, whole lines, and the start of
     // the next line. Room for a row: at most 9 bytes a pixel, a line break
     // every 6 pixels and one more, and the byte a channel stores past its text.
-    const std::size_t row_text_limit =
-        std::size_t{width} * 9 + (width / pixels_per_line + 2) * continuation.size() + 1;
+    const std::size_t row_text_limit = std::size_t{width} * 9 + (width / pixels_per_line + 2) * continuation.size() + 1;
     std::uint32_t line_pixels = 0;  // pixels on the open line
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::span<const std::uint8_t> row = bmp_row(&image, y);
