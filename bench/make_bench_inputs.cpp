@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_inputs.h"
+#include "file_io.h"
 
 namespace {
 
@@ -28,10 +29,7 @@ int save_image(std::uint32_t width, std::uint32_t height, const char* output) {
 int save_font(const BenchFontShape& shape, const char* output) {
     const std::vector<std::uint8_t> file = draw_bench_font(shape);
     if (file.empty()) return 2;
-    std::FILE* out = std::fopen(output, "wb");
-    if (out == nullptr) return 1;
-    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    return std::fclose(out) == 0 && written ? 0 : 1;
+    return write_file_bytes(path_from_name(output), file) ? 0 : 1;
 }
 
 }  // namespace

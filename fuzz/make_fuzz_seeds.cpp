@@ -7,19 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "file_io.h"
 #include "font/bff.h"
 #include "image/bmp.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return std::fclose(out) == 0 && written;
-}
 
 struct ImageShape {
     const char* name;
@@ -104,7 +98,7 @@ bool write_font(const fs::path& folder, const FontShape& shape, bool partial_edg
         pixels[3 * pixel + 2] = set ? 255 : 0;
     }
     const std::string name = std::string(shape.name) + (partial_edge ? "-edge" : "") + ".bff";
-    return write_bytes(folder / name, encode_bff(header, pixels));
+    return write_file_bytes(folder / name, encode_bff(header, pixels));
 }
 
 }  // namespace

@@ -171,3 +171,10 @@ bool replacing_file_commit(ReplacingFile& output) {
     }
     return true;
 }
+
+bool write_file_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    ReplacingFile output;
+    if (!replacing_file_open(output, path)) return false;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return replacing_file_sink(output)(text) && replacing_file_commit(output);
+}

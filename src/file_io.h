@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -61,3 +62,7 @@ ByteSink replacing_file_sink(ReplacingFile& output);
 // Closes the temporary file and renames it over the target. False when any
 // write, the close or the rename failed; the temporary file is then removed.
 bool replacing_file_commit(ReplacingFile& output);
+
+// Writes `bytes` as the whole file at `path`, through a ReplacingFile: the file
+// appears complete or not at all. For the tools that make sample and test inputs.
+bool write_file_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);

@@ -28,7 +28,8 @@ struct TextOutput {
     bool failed = false;   // a sink call failed; later output is dropped
 };
 
-// A writer that sends blocks of up to `block_size` bytes to `sink`.
+// A writer that sends blocks of `block_size` bytes to `sink` (a reserve larger
+// than a block grows the buffer, and that block is larger).
 TextOutput text_output_open(ByteSink sink, std::size_t block_size = text_output_block);
 
 // Room for at least `count` bytes at the returned pointer (the buffer grows

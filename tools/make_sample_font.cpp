@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "file_io.h"
 #include "font/bff.h"
 
 namespace {
@@ -84,9 +85,5 @@ int main(int argc, char** argv) {
         }
     }
 
-    const std::vector<std::uint8_t> file = encode_bff(header, pixels);
-    std::FILE* out = std::fopen(argv[1], "wb");
-    if (out == nullptr) return 1;
-    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    return std::fclose(out) == 0 && written ? 0 : 1;
+    return write_file_bytes(path_from_name(argv[1]), encode_bff(header, pixels)) ? 0 : 1;
 }

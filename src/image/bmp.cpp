@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::uint64_t u32_max = std::numeric_limits<std::uint32_t>::max();
-
 BmpImage* fail(BmpStatus status) {
     bmp_set_status(status);
     return nullptr;
@@ -113,7 +111,7 @@ BmpImage* bmp_new(std::uint32_t width, std::uint32_t height, std::uint16_t depth
     // Row length first, so the product cannot overflow 64 bits; then the
     // pixel bytes and the file size must both fit their 32-bit fields.
     const std::uint64_t row_bytes = bmp_padded_row_bytes(width, depth);
-    if (row_bytes > u32_max || row_bytes * height > u32_max - pixel_offset) {
+    if (row_bytes > bmp_u32_max || row_bytes * height > bmp_u32_max - pixel_offset) {
         return fail(BmpStatus::BadArgument);
     }
     const auto image_size = static_cast<std::uint32_t>(row_bytes * height);
@@ -153,31 +151,31 @@ void bmp_release(BmpImage* image) {
     bmp_set_status(BmpStatus::Success);
 }
 
-std::int32_t bmp_width(const BmpImage* image) {
+namespace {
+
+// A header field of the image, or `absent` (status 7) when there is none.
+template <typename Result, typename Field>
+Result header_field(const BmpImage* image, Field BmpImage::*field, Result absent) {
     if (image == nullptr) {
         bmp_set_status(BmpStatus::BadArgument);
-        return -1;
+        return absent;
     }
     bmp_set_status(BmpStatus::Success);
-    return static_cast<std::int32_t>(image->width);
+    return static_cast<Result>(image->*field);
+}
+
+}  // namespace
+
+std::int32_t bmp_width(const BmpImage* image) {
+    return header_field<std::int32_t>(image, &BmpImage::width, -1);
 }
 
 std::int32_t bmp_height(const BmpImage* image) {
-    if (image == nullptr) {
-        bmp_set_status(BmpStatus::BadArgument);
-        return -1;
-    }
-    bmp_set_status(BmpStatus::Success);
-    return static_cast<std::int32_t>(image->height);
+    return header_field<std::int32_t>(image, &BmpImage::height, -1);
 }
 
 std::uint16_t bmp_bits_per_pixel(const BmpImage* image) {
-    if (image == nullptr) {
-        bmp_set_status(BmpStatus::BadArgument);
-        return 65535;
-    }
-    bmp_set_status(BmpStatus::Success);
-    return image->depth;
+    return header_field<std::uint16_t>(image, &BmpImage::depth, 65535);
 }
 
 void bmp_pixel_rgb(const BmpImage* image, std::uint32_t x, std::uint32_t y, std::uint8_t* red, std::uint8_t* green,

@@ -7,8 +7,6 @@ namespace {
 // The largest value a 32-bit field may hold when the format reads it as a
 // signed number and a negative value is not acceptable.
 constexpr std::uint32_t signed_max = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
-constexpr std::uint64_t u32_max = std::numeric_limits<std::uint32_t>::max();
-
 // Little-endian whatever the host's byte order: lowest byte first.
 std::uint32_t read_le(std::span<const std::uint8_t> bytes) {
     std::uint32_t value = 0;
@@ -78,7 +76,7 @@ BmpStatus bmp_check_header(BmpImage& image, BmpBodyLayout& body) {
         // Writers may leave the size of uncompressed rows out. Width and height
         // are below 2^31 here, so row_bytes < 2^33 and the product < 2^64.
         const std::uint64_t derived = row_bytes * image.height;
-        if (derived > u32_max) {
+        if (derived > bmp_u32_max) {
             return BmpStatus::MalformedFile;
         }
         image.image_size = static_cast<std::uint32_t>(derived);

@@ -13,6 +13,8 @@ inline constexpr std::uint16_t bmp_signature = 19778;  // "BM" read little-endia
 inline constexpr std::uint32_t bmp_header_bytes = 54;  // file header + information header
 inline constexpr std::uint32_t bmp_info_header_bytes = 40;
 inline constexpr std::uint32_t bmp_palette_bytes = 1024;  // 256 entries of 4 bytes
+// The largest value of a 32-bit header field, for checks done in 64 bits.
+inline constexpr std::uint64_t bmp_u32_max = 0xffffffffu;
 
 // One header field: where it lies in the file, how many bytes it takes, and
 // which record member holds it. Exactly one of the two member pointers is set,
