@@ -23,6 +23,7 @@
 namespace {
 
 using bmp_test::bmp_file;
+using bmp_test::padded_row;
 using bmp_test::pattern;
 using bmp_test::read_file;
 using bmp_test::TempDir;
@@ -143,7 +144,21 @@ const BadFileCase bad_file_cases[] = {
                  f.height = 0;
              }),
      BmpStatus::MalformedFile},
-    // Rows that do not fit image_size / height would address past the buffer.
+    // An image_size short of height padded rows: the rows are not all there.
+    {"image_size_of_unpadded_rows",
+     changed(3, 2, 24,
+             [](TestBmp& f) {
+                 f.image_size = 18;
+                 f.pixels.resize(18);
+             }),
+     BmpStatus::MalformedFile},
+    {"image_size_unpadded_rows_and_one",
+     changed(3, 2, 24,
+             [](TestBmp& f) {
+                 f.image_size = 19;
+                 f.pixels.resize(19);
+             }),
+     BmpStatus::MalformedFile},
     {"image_size_short_of_the_rows",
      changed(3, 2, 24,
              [](TestBmp& f) {
@@ -231,8 +246,8 @@ void PrintTo(const GoodFileCase& c, std::ostream* os) {
 class GoodFileTest : public testing::TestWithParam<GoodFileCase> {};
 
 // Every pixel of the loaded image is the one the file stores at
-// (height - y - 1) * stride + x * bytes per pixel of its pixel rows, wherever
-// those rows begin.
+// (height - y - 1) * padded row length + x * bytes per pixel of its pixel rows,
+// wherever those rows begin.
 TEST_P(GoodFileTest, PixelsComeFromThePixelRows) {
     const TestBmp file = GetParam().file();
     const Bytes bytes = file.bytes();
@@ -244,7 +259,7 @@ TEST_P(GoodFileTest, PixelsComeFromThePixelRows) {
     EXPECT_EQ(image->pixels, rows);
     EXPECT_EQ(image->palette, file.palette);
 
-    const std::uint32_t stride = image->image_size / file.height;
+    const std::uint32_t stride = padded_row(file.width, file.depth);
     const std::uint32_t bytes_per_pixel = file.depth / 8u;
     for (std::uint32_t y = 0; y < file.height; ++y) {
         for (std::uint32_t x = 0; x < file.width; ++x) {
@@ -325,12 +340,13 @@ const GoodFileCase good_file_cases[] = {
          f.gap = Bytes(2, 9);
          return f;
      }},
-    // Rows as long as the width needs, without padding.
-    {"unpadded_rows",
+    // A size field larger than the rows: the rows stay where the format puts
+    // them, and the surplus is read but never addressed.
+    {"longer_size_24_bit",
      [] {
          auto f = bmp_file(3, 2, 24);
-         f.image_size = 18;
-         f.pixels.resize(18);
+         f.image_size = 24 + 256;
+         f.pixels = pattern(24 + 256, 5);
          return f;
      }},
     {"longer_rows_32_bit",

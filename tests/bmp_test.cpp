@@ -381,12 +381,14 @@ TEST(PixelAddressing, ThirtyTwoBitKeepsTheFourthByte) {
     EXPECT_EQ((std::vector<int>{red, green, blue}), (std::vector<int>{1, 2, 3}));
 }
 
-// The stride is image_size / height, not the padded row length: a file may
-// store longer rows, or a size that is not a whole number of rows.
+// Rows lie one padded row length apart (12 bytes for 3 pixels at 24 bits),
+// whatever image_size says: a file may store a longer size field, or one that
+// is not a whole number of rows, and its rows are still where the format puts
+// them. A size short of the padded rows is refused at load (see the loading
+// tests).
 struct StrideCase {
     const char* name;
     std::uint32_t image_size;
-    std::uint32_t stride;
 };
 
 void PrintTo(const StrideCase& c, std::ostream* os) {
@@ -395,13 +397,13 @@ void PrintTo(const StrideCase& c, std::ostream* os) {
 
 class StrideTest : public testing::TestWithParam<StrideCase> {};
 
-TEST_P(StrideTest, RowsStartAtMultiplesOfTheStride) {
+TEST_P(StrideTest, RowsStartAtMultiplesOfThePaddedRow) {
     auto file = bmp_file(3, 2, 24);
     file.image_size = GetParam().image_size;
     file.pixels = bmp_test::pattern(file.image_size, 0x10);
     const BmpImagePtr image = load(file);
     ASSERT_NE(image, nullptr);
-    const std::uint32_t stride = GetParam().stride;
+    constexpr std::uint32_t stride = 12;
 
     // Reading: pixel (1, 0) lies at stride + 3, pixel (2, 1) at 6.
     std::uint8_t red = 0, green = 0, blue = 0;
@@ -424,8 +426,8 @@ TEST_P(StrideTest, RowsStartAtMultiplesOfTheStride) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ImageSizes, StrideTest,
-                         testing::Values(StrideCase{"padded_rows", 24, 12}, StrideCase{"longer_rows", 32, 16},
-                                         StrideCase{"remainder_dropped", 37, 18}, StrideCase{"unpadded_rows", 19, 9}),
+                         testing::Values(StrideCase{"padded_rows", 24}, StrideCase{"longer_rows", 32},
+                                         StrideCase{"not_whole_rows", 37}, StrideCase{"rows_and_two_bytes", 26}),
                          [](const testing::TestParamInfo<StrideCase>& info) { return info.param.name; });
 
 // --- Palette ------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_fixtures.h"
 #include "image/bmp.h"
 #include "test_support.h"
 
@@ -156,5 +157,90 @@ TEST_F(ImageCommand, AFolderInTheWayIsAWriteFailure) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(test::folder_entries(dir.path), (Args{"pic.bas", "pic.bmp"}));
 }
+
+// Pictures whose image size field disagrees with the rows it describes, as
+// some writers produce them. Rows lie one padded row apart whatever the field
+// says; a field too small for the rows is refused. The expected table is
+// formatted here from the colours themselves.
+struct SizeFieldCase {
+    const char* name;
+    std::uint32_t width;
+    std::uint32_t height;
+    // The field for `padded` bytes of rows and `unpadded` bytes of pixels.
+    std::uint32_t (*image_size)(std::uint32_t padded, std::uint32_t unpadded);
+    bool refused;
+};
+
+std::ostream& operator<<(std::ostream& out, const SizeFieldCase& c) {
+    return out << c.name;
+}
+
+std::uint8_t channel_at(std::uint32_t x, std::uint32_t y, std::uint32_t channel) {
+    return static_cast<std::uint8_t>(x * 5 + y * 11 + channel * 83);
+}
+
+std::string expected_table(const std::string& name, std::uint32_t width, std::uint32_t height) {
+    std::string text = 3 * width * height > 15000 ? "\nconstant flash " : "\nconstant ";
+    text += name + "$ { ";
+    for (const std::uint32_t size_byte : {height >> 8, height & 255, width >> 8, width & 255}) {
+        if (!text.ends_with(' ')) text += ',';
+        text += std::to_string(size_byte);
+    }
+    text += " \\\n";
+    std::uint32_t pixels = 0;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            for (const std::uint32_t channel : {0u, 1u, 2u}) {
+                text += ',';
+                text += std::to_string(channel_at(x, y, channel) / 4);
+            }
+            if (++pixels % 6 == 0) text += " \\\n";
+        }
+    }
+    return text + " }\n";
+}
+
+const SizeFieldCase size_field_cases[] = {
+    {"PaddedRowsAnd256Bytes", 127, 64, [](std::uint32_t padded, std::uint32_t) { return padded + 256; }, false},
+    {"TwoRowsAndTwoBytes", 5, 2, [](std::uint32_t padded, std::uint32_t) { return padded + 2; }, false},
+    {"UnpaddedRows", 127, 64, [](std::uint32_t, std::uint32_t unpadded) { return unpadded; }, true},
+};
+
+class ImageSizeField : public testing::TestWithParam<SizeFieldCase> {};
+
+TEST_P(ImageSizeField, RowsAreReadWhereTheyAre) {
+    const SizeFieldCase& c = GetParam();
+    bmp_test::TestBmp file;
+    file.width = c.width;
+    file.height = c.height;
+    const std::uint32_t stride = bmp_test::padded_row(c.width, 24);
+    file.image_size = c.image_size(stride * c.height, 3 * c.width * c.height);
+    // The rows bottom-up at the padded stride, then whatever the field claims beyond them.
+    file.pixels.assign(std::max(file.image_size, stride * c.height), 0xEE);
+    for (std::uint32_t y = 0; y < c.height; ++y) {
+        for (std::uint32_t x = 0; x < c.width; ++x) {
+            const std::size_t at = std::size_t{c.height - 1 - y} * stride + 3 * x;
+            for (const std::uint32_t channel : {0u, 1u, 2u}) file.pixels[at + 2 - channel] = channel_at(x, y, channel);
+        }
+    }
+    file.pixels.resize(file.image_size);
+    file.total_size = 54 + file.image_size;
+    test::TempDir dir;
+    test::write_file(dir / "pic.bmp", file.bytes());
+
+    const test::RunResult result = test::run_basconst({"-b", "pic"}, dir.path);
+    if (c.refused) {
+        EXPECT_EQ(result.output, "\nCant open file pic.bmp");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(test::folder_entries(dir.path), (Args{"pic.bmp"}));
+    } else {
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(test::read_file(dir / "pic.bas"), expected_table("pic", c.width, c.height));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, ImageSizeField, testing::ValuesIn(size_field_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -40,8 +40,8 @@ bool accepts(PixelAccess access, std::uint16_t depth) {
 
 // The byte offset of pixel (x, y) after the checks every pixel operation
 // makes, in their order: null image or (x, y) outside it (7), depth not
-// accepted (8). The stride is image_size / height, worked out on every call
-// from the record as it stands. The final bound check fails only for a record
+// accepted (8). Rows lie one padded row length apart, as the published format
+// stores them, whatever image_size says. The final bound check fails only for a record
 // whose fields were changed by hand to disagree with its buffers: the loader's
 // and bmp_new's checks keep every other address inside the buffer. Sets the
 // status; empty on failure.
@@ -57,7 +57,7 @@ std::optional<std::size_t> locate_pixel(const BmpImage* image, std::uint32_t x, 
     // The index operations accept only 8 bits, so one byte per pixel for them.
     const std::uint32_t bytes_per_pixel = image->depth / 8u;
     const std::uint32_t bytes_used = image->depth == 8 ? 1u : 3u;
-    const std::uint32_t stride = image->image_size / image->height;
+    const std::uint64_t stride = bmp_padded_row_bytes(image->width, image->depth);
     const std::uint64_t offset = std::uint64_t{image->height - y - 1} * stride + std::uint64_t{x} * bytes_per_pixel;
     if (offset + bytes_used > image->pixels.size()) {
         bmp_set_status(BmpStatus::BadArgument);
@@ -256,7 +256,7 @@ std::span<const std::uint8_t> bmp_row(const BmpImage* image, std::uint32_t y) {
         bmp_set_status(BmpStatus::BadArgument);
         return {};
     }
-    const std::uint32_t stride = image->image_size / image->height;
+    const std::uint64_t stride = bmp_padded_row_bytes(image->width, image->depth);
     const std::uint64_t start = std::uint64_t{image->height - y - 1} * stride;
     const std::uint64_t length = std::uint64_t{image->width} * (image->depth / 8u);
     if (start + length > image->pixels.size()) {

@@ -37,7 +37,10 @@ struct BmpImage {
     // 256 entries of blue, green, red, reserved at 8 bits; empty otherwise.
     std::vector<std::uint8_t> palette;
     // image_size bytes: the rows bottom-up (the first stored row is the
-    // picture's bottom row), each padded to the row stride.
+    // picture's bottom row), each width * depth / 8 bytes padded to a multiple
+    // of 4. Row y starts at (height - 1 - y) times that padded length; bytes
+    // past the last row (an image_size larger than the rows) are kept but
+    // never addressed.
     std::vector<std::uint8_t> pixels;
 };
 

@@ -81,13 +81,12 @@ BmpStatus bmp_check_header(BmpImage& image, BmpBodyLayout& body) {
         }
         image.image_size = static_cast<std::uint32_t>(derived);
     }
-    // Every pixel of a row must lie inside the stride the pixel operations
-    // use; then no pixel address can leave the buffer.
-    if (image.height > 0) {
-        const std::uint64_t pixel_bytes_per_row = std::uint64_t{image.width} * (image.depth / 8u);
-        if (pixel_bytes_per_row > image.image_size / image.height) {
-            return BmpStatus::MalformedFile;
-        }
+    // Rows are found at multiples of the padded row length, so the pixel
+    // bytes must hold that many rows; then no pixel address can leave the
+    // buffer. A larger size is kept whole (a save writes it back) but its
+    // surplus is never addressed.
+    if (image.image_size < row_bytes * image.height) {
+        return BmpStatus::MalformedFile;
     }
 
     body.palette_bytes = has_palette ? bmp_palette_bytes : 0;

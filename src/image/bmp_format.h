@@ -99,7 +99,7 @@ struct BmpBodyLayout {
 // Every check of a decoded header, in the order the loader reports them:
 // signature (6); depth, compression, information header size and rows stored
 // top-down (5); negative width, an 8-bit pixel_offset inside the palette, an
-// image_size that cannot be derived or is too small for its rows (6).
+// image_size that cannot be derived or is smaller than height padded rows (6).
 // An image_size of 0 is replaced by the derived padded row length times height.
 // Status 0 with the body layout filled in when the header can be used.
 BmpStatus bmp_check_header(BmpImage& image, BmpBodyLayout& body);
