@@ -1,6 +1,9 @@
 // Writes the fuzzers' seed corpora: valid BMP images and BFF fonts of several
-// shapes, drawn with the project's own BMP module and BFF encoder.
-// Usage: make_fuzz_seeds FOLDER  (fills FOLDER/bmp and FOLDER/font)
+// shapes, drawn with the project's own BMP module and BFF encoder, the packed
+// tables of those fonts for the writers' target, and the fonts behind a few
+// parameter bytes for the file layer's target.
+// Usage: make_fuzz_seeds FOLDER  (fills FOLDER/bmp, font, font_tables, files)
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +12,7 @@
 
 #include "file_io.h"
 #include "font/bff.h"
+#include "font/packed_font.h"
 #include "image/bmp.h"
 
 namespace {
@@ -79,7 +83,7 @@ constexpr FontShape font_shapes[] = {
     {"16x12-big", 2, 1, 16, 12, 32},
 };
 
-bool write_font(const fs::path& folder, const FontShape& shape, bool partial_edge) {
+std::vector<std::uint8_t> draw_font(const FontShape& shape, bool partial_edge) {
     BffHeader header;
     header.magic = 0xbff2;
     header.image_width = shape.columns * shape.cell_width + (partial_edge ? 1 : 0);
@@ -97,8 +101,34 @@ bool write_font(const fs::path& folder, const FontShape& shape, bool partial_edg
         pixels[3 * pixel] = static_cast<std::uint8_t>(pixel);  // never looked at
         pixels[3 * pixel + 2] = set ? 255 : 0;
     }
-    const std::string name = std::string(shape.name) + (partial_edge ? "-edge" : "") + ".bff";
-    return write_file_bytes(folder / name, encode_bff(header, pixels));
+    return encode_bff(header, pixels);
+}
+
+// The writers' target takes the table header's figures, the first character
+// and a block size byte, then the records.
+std::vector<std::uint8_t> table_seed(const std::vector<std::uint8_t>& font_file) {
+    PackedFont font;
+    if (pack_font(font_file, font) != font_job_ok) return {};
+    const std::array<std::uint8_t, 9> header = font_table_header(font.metrics);
+    std::vector<std::uint8_t> seed(header.begin(), header.end() - 1);
+    seed.push_back(font.header.first_char);
+    seed.push_back(static_cast<std::uint8_t>(font.glyphs.size()));
+    seed.insert(seed.end(), font.glyphs.begin(), font.glyphs.end());
+    return seed;
+}
+
+// The file layer's target takes six parameter bytes (read limits, the
+// expected size, the bytes already buffered, whether to commit, the chunk
+// size), then the file.
+std::vector<std::uint8_t> file_seed(const std::vector<std::uint8_t>& font_file, std::uint8_t variant) {
+    std::vector<std::uint8_t> seed = {static_cast<std::uint8_t>(40 + variant),
+                                      static_cast<std::uint8_t>(9 * variant),
+                                      static_cast<std::uint8_t>(255 - variant),
+                                      variant,
+                                      variant,
+                                      11};
+    seed.insert(seed.end(), font_file.begin(), font_file.end());
+    return seed;
 }
 
 }  // namespace
@@ -108,16 +138,23 @@ int main(int argc, char** argv) {
         std::fputs("usage: make_fuzz_seeds FOLDER\n", stderr);
         return 2;
     }
-    const fs::path bmp_folder = fs::path(argv[1]) / "bmp";
-    const fs::path font_folder = fs::path(argv[1]) / "font";
-    std::error_code error;
-    fs::create_directories(bmp_folder, error);
-    fs::create_directories(font_folder, error);
-    bool ok = !error;
-    for (const ImageShape& shape : image_shapes) ok = write_image(bmp_folder, shape) && ok;
+    const fs::path seeds(argv[1]);
+    bool ok = true;
+    for (const char* target : {"bmp", "font", "font_tables", "files"}) {
+        std::error_code error;
+        fs::create_directories(seeds / target, error);
+        ok = ok && !error;
+    }
+    for (const ImageShape& shape : image_shapes) ok = write_image(seeds / "bmp", shape) && ok;
+    std::uint8_t variant = 0;
     for (const FontShape& shape : font_shapes) {
-        ok = write_font(font_folder, shape, false) && ok;
-        ok = write_font(font_folder, shape, true) && ok;
+        for (const bool partial_edge : {false, true}) {
+            const std::string name = std::string(shape.name) + (partial_edge ? "-edge" : "");
+            const std::vector<std::uint8_t> font = draw_font(shape, partial_edge);
+            ok = write_file_bytes(seeds / "font" / (name + ".bff"), font) && ok;
+            ok = write_file_bytes(seeds / "font_tables" / name, table_seed(font)) && ok;
+            ok = write_file_bytes(seeds / "files" / name, file_seed(font, variant++)) && ok;
+        }
     }
     if (!ok) std::fputs("make_fuzz_seeds: a seed could not be written\n", stderr);
     return ok ? 0 : 1;

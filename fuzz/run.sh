@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs both fuzzers side by side for SECONDS each (default 60), starting from
-# seed corpora drawn by make_fuzz_seeds, and fails on any finding: a sanitizer
-# report, a broken rule of the target, a unit slower than 10 s, an allocation
-# above 256 MB or a resident size above 2 GB. Prints each fuzzer's closing
-# figures (executions, cov, ft). Usage: fuzz/run.sh BUILD_DIR [SECONDS]
+# Runs every fuzzer for SECONDS each (default 60), two side by side at a time
+# (the machines this runs on have two cores), starting from seed corpora drawn
+# by make_fuzz_seeds, and fails on any finding: a sanitizer report, a broken
+# rule of the target, a unit slower than 10 s, an allocation above 256 MB or a
+# resident size above 2 GB. Prints each fuzzer's closing figures (executions,
+# executions a second, new units). Usage: fuzz/run.sh BUILD_DIR [SECONDS]
 # BUILD_DIR is a build configured with -DBASCONST_FUZZ=ON.
 set -uo pipefail
 build=${1:?usage: fuzz/run.sh BUILD_DIR [SECONDS]}
@@ -12,21 +13,19 @@ work="$build/fuzz-run"
 rm -rf "$work" && mkdir -p "$work"
 "$build/fuzz/make_fuzz_seeds" "$work/seeds" || exit 1
 
-targets=(bmp font)
-pids=()
-for target in "${targets[@]}"; do
+targets=(bmp font font_tables files)
+failed=0
+
+start() {
+  local target=$1
   mkdir -p "$work/corpus-$target" "$work/findings-$target"
   "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256 \
     -print_final_stats=1 -artifact_prefix="$work/findings-$target/" \
     "$work/corpus-$target" "$work/seeds/$target" >"$work/$target.log" 2>&1 &
-  pids+=($!)
-done
+}
 
-failed=0
-for i in "${!targets[@]}"; do
-  target=${targets[$i]}
-  wait "${pids[$i]}"
-  status=$?
+report() {
+  local target=$1 status=$2
   echo "== fuzz_$target: exit status $status"
   grep -E '^#[0-9]+[[:space:]]+DONE|^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|slowest_unit_time_sec|peak_rss_mb)' \
     "$work/$target.log"
@@ -37,5 +36,18 @@ for i in "${!targets[@]}"; do
     echo "-- saved inputs (replay one with $build/fuzz/fuzz_$target FILE):"
     ls -l "$work/findings-$target"
   fi
+}
+
+for ((i = 0; i < ${#targets[@]}; i += 2)); do
+  pair=("${targets[@]:i:2}")
+  pids=()
+  for target in "${pair[@]}"; do
+    start "$target"
+    pids+=($!)
+  done
+  for j in "${!pair[@]}"; do
+    wait "${pids[$j]}"
+    report "${pair[$j]}" $?
+  done
 done
 exit $failed

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -98,6 +100,11 @@ ReadFileResult read_file_bytes(std::FILE* file, ByteBuffer& bytes, std::uint64_t
         }
         bytes.resize(filled);
     } catch (const std::bad_alloc&) {
+        bytes.clear();
+        bytes.shrink_to_fit();
+        return read_file_no_memory;
+    } catch (const std::length_error&) {
+        // More bytes than one buffer can address.
         bytes.clear();
         bytes.shrink_to_fit();
         return read_file_no_memory;

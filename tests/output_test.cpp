@@ -120,6 +120,11 @@ TEST_F(ReplacingFileTest, ReadFileBytes) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), contents);
     ASSERT_EQ(read_file_bytes(file.get(), bytes, UINT64_MAX, 0), read_file_ok);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), contents + "tail");
+    // An expected size past what one buffer can address is no memory, not an
+    // exception (found by the file layer's fuzz target).
+    const FilePtr again = open_file(dir / "full", "rb");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(read_file_bytes(again.get(), bytes, UINT64_MAX, UINT64_MAX - 1), read_file_no_memory);
     // A folder opens on some systems but cannot be read.
     const FilePtr folder = open_file(dir.path, "rb");
     if (folder) {

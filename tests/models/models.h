@@ -1,0 +1,73 @@
+// Plain, independent readings of the converter's formats, for the tests and
+// the fuzz targets to check the converter against. Each is written from the
+// published layout in the most direct way (fixed offsets, one pixel or one
+// character at a time), shares no code with the converter and includes none
+// of its headers, so that a wrong rule in the converter shows up as a
+// disagreement rather than being repeated here.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace model {
+
+// --- BMP files as the converter's BMP module reads them ----------------------
+
+// What a plain header reading says of a BMP file: the status the loader
+// reports (0 success, 2 no pixel bytes, 5 unsupported variant, 6 malformed),
+// and for an accepted file where its rows are: row y (0 = top) is the
+// `row_bytes` bytes at pixel_start + (height - 1 - y) * stride.
+struct BmpReading {
+    int status = 6;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint16_t depth = 0;
+    std::uint64_t pixel_start = 0;  // file offset of the first stored row
+    std::uint64_t stride = 0;       // the padded row length
+    std::uint64_t row_bytes = 0;    // width * depth / 8
+    std::uint64_t image_size = 0;   // the pixel bytes read (derived when the field is 0)
+};
+BmpReading read_bmp(std::span<const std::uint8_t> file);
+
+// --- BFF fonts and their packing ---------------------------------------------
+
+// The figures of a font as its header gives them, and which cells are packed:
+// `packed` cells from cell 0, cell i holding code first_char + i.
+struct FontReading {
+    bool valid = false;                          // false: the converter refuses the font
+    std::array<std::uint8_t, 9> table_header{};  // the nine header bytes of the font table
+    std::uint32_t record_size = 0;
+    std::uint32_t packed = 0;
+    std::vector<std::uint8_t> records;  // the packed records, one after another
+};
+
+// Reads the header and packs every packed cell pixel by pixel. A font is
+// invalid when it is shorter than its header, a cell side is 0, a cell holds
+// 65,536 pixels or more, or a pixel that packing samples lies past the end of
+// the file.
+FontReading pack_font(std::span<const std::uint8_t> file);
+
+// --- The font writers' texts ---------------------------------------------------
+
+// The bytes of a font table text written for the constant `name`: the nine
+// header bytes and every record byte after them, in order. Empty when the
+// text is not laid out exactly as the font table is (prefix, "0x%02x," items,
+// a break after the header and after every 14 record bytes, the closing).
+std::optional<std::vector<std::uint8_t>> parse_font_table(std::string_view text, std::string_view name);
+
+// The C-array text written for the array `name`: the nine header numbers
+// (bytes per glyph as one number, so eight values) and the records, each
+// checked against its label, which carries code first_char + i as one raw
+// byte. Empty when the text is not laid out so.
+struct CArrayReading {
+    std::vector<std::uint32_t> header;  // the eight numbers of the first line
+    std::vector<std::vector<std::uint8_t>> records;
+};
+std::optional<CArrayReading> parse_c_array(std::string_view text, std::string_view name, std::uint8_t first_char);
+
+}  // namespace model
