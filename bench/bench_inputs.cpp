@@ -44,14 +44,8 @@ std::vector<std::uint8_t> draw_bench_font(const BenchFontShape& shape) {
         shape.first_char > 255) {
         return {};
     }
-    BffHeader header;
-    header.magic = 0xbff2;
-    header.image_width = shape.columns * shape.cell_width;
-    header.image_height = shape.glyphs / shape.columns * shape.cell_height;
-    header.cell_width = shape.cell_width;
-    header.cell_height = shape.cell_height;
-    header.bits_per_pixel = 24;
-    header.first_char = static_cast<std::uint8_t>(shape.first_char);
+    BffHeader header = bff_grid_header(shape.columns, shape.glyphs / shape.columns, shape.cell_width, shape.cell_height,
+                                       static_cast<std::uint8_t>(shape.first_char));
     Random random{0x62666620'666f6e74u};
     const std::uint32_t half = shape.cell_width / 2;
     for (auto& width : header.char_widths) width = static_cast<std::uint8_t>(half + random.next() % half);
@@ -71,5 +65,5 @@ std::vector<std::uint8_t> draw_bench_font(const BenchFontShape& shape) {
             }
         }
     }
-    return encode_bff(header, pixels);
+    return bff_encode(header, pixels);
 }

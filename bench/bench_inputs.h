@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/bmp.h"
+#include "bmp/bmp.h"
 
 // A photograph stand-in: a 24-bit picture of smooth gradients with noise, so
 // that channel values spread over the whole range and no two rows are alike.

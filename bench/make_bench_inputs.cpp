@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench_inputs.h"
-#include "file_io.h"
+#include "io/file_io.h"
 
 namespace {
 
@@ -22,8 +22,9 @@ bool parse(const char* text, std::uint32_t& value) {
 int save_image(std::uint32_t width, std::uint32_t height, const char* output) {
     const BmpImagePtr image = draw_bench_image(width, height);
     if (!image) return 1;
-    bmp_save(image.get(), output);
-    return bmp_status() == BmpStatus::Success ? 0 : 1;
+    const bool written =
+        write_file_with(path_from_name(output), [&image](const ByteSink& sink) { return bmp_encode(*image, sink); });
+    return written ? 0 : 1;
 }
 
 int save_font(const BenchFontShape& shape, const char* output) {

@@ -12,11 +12,10 @@
 
 #include "bench_inputs.h"
 #include "font/bff.h"
-#include "font/font_writers.h"
+#include "font/font_table.h"
 #include "font/glyph_packer.h"
-#include "font/packed_font.h"
-#include "image/image_writer.h"
-#include "text_output.h"
+#include "image/image_table.h"
+#include "io/text_output.h"
 
 namespace {
 
@@ -69,7 +68,7 @@ BENCHMARK(image_rows_to_text)
 
 bool packed_bench_font(std::size_t index, PackedFont& font) {
     const std::vector<std::uint8_t> file = draw_bench_font(font_shapes[index]);
-    return pack_font(file, font) == font_job_ok;
+    return pack_font(file, font) == JobResult::Done;
 }
 
 void glyph_records_to_text(benchmark::State& state) {
@@ -94,20 +93,19 @@ BENCHMARK(glyph_records_to_text)->DenseRange(0, font_shapes.size() - 1)->Unit(be
 void glyph_packing(benchmark::State& state) {
     const auto index = static_cast<std::size_t>(state.range(0));
     const std::vector<std::uint8_t> file = draw_bench_font(font_shapes[index]);
-    BffHeader header;
-    std::span<const std::uint8_t> pixel_data;
-    if (!read_bff_font(file, header, pixel_data)) {
-        state.SkipWithError("font not read");
-        return;
-    }
-    FontMetrics metrics = font_metrics(header);
-    const std::uint32_t packed = packed_glyph_range(header, metrics).count;
-    std::vector<std::uint8_t> glyphs(std::size_t{packed} * metrics.bytes_per_glyph);
+    const std::span<const std::uint8_t> bytes(file);
+    const FontLayout layout = font_layout(bff_decode_header(bytes.first<bff_header_size>()));
+    const std::span<const std::uint8_t> pixel_data = bytes.subspan(bff_header_size);
+    // The records are cleared and filled again on every round; the buffer is
+    // allocated once.
+    PackedFont font;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(pack_glyphs(header, metrics, pixel_data, glyphs));
+        benchmark::DoNotOptimize(pack_font(layout, pixel_data, font));
         benchmark::ClobberMemory();
     }
     // Items are the sampled pixels: every packed cell less its last column.
+    const BffHeader& header = layout.header;
+    const std::uint32_t packed = layout.packed.count;
     const std::uint64_t samples = std::uint64_t{packed} * (header.cell_width - 1) * header.cell_height;
     state.SetLabel(font_label(font_shapes[index]) + ", " + std::to_string(packed) + " packed");
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(samples));

@@ -19,12 +19,11 @@
 #include <span>
 #include <string>
 
+#include "bmp/bmp.h"
 #include "fuzz_check.h"
-#include "image/bmp.h"
-#include "image/bmp_source.h"
-#include "image/image_writer.h"
+#include "image/image_table.h"
+#include "io/text_output.h"
 #include "models.h"
-#include "text_output.h"
 
 namespace {
 
@@ -88,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_check(static_cast<int>(status) == reading.status, "the status is the one the header and length give");
 
     // The same bytes from a source that cannot tell its length, as a pipe.
-    BmpSource stream = bmp_memory_source(bytes);
+    ByteSource stream = memory_source(bytes);
     stream.remaining.reset();
     const BmpImagePtr streamed(bmp_load_from_source(stream));
     fuzz_check(bmp_status() == status, "known and unknown lengths give one status");
@@ -100,8 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz_check(image->image_size == reading.image_size && image->pixels.size() == reading.image_size,
                "the pixel bytes are read whole");
-    fuzz_check(image->pixels == streamed->pixels && image->palette == streamed->palette,
-               "known and unknown lengths read the same bytes");
+    fuzz_check(
+        std::ranges::equal(image->pixels, streamed->pixels) && std::ranges::equal(image->palette, streamed->palette),
+        "known and unknown lengths read the same bytes");
 
     check_rows(*image, reading, bytes);
     if (image->depth == 24 && image->width <= image_table_max_side && image->height <= image_table_max_side) {

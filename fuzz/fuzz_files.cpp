@@ -23,9 +23,9 @@
 #include <span>
 #include <string>
 
-#include "file_io.h"
-#include "font/packed_font.h"
+#include "font/font_job.h"
 #include "fuzz_check.h"
+#include "io/file_io.h"
 
 namespace {
 
@@ -54,11 +54,10 @@ std::size_t entries(const fs::path& path) {
 void check_font_reading(const fs::path& input, std::span<const std::uint8_t> content) {
     PackedFont from_file;
     PackedFont from_memory;
-    const FontJobResult file_result = read_packed_font(input, from_file);
-    const FontJobResult memory_result = pack_font(content, from_memory);
+    const JobResult file_result = read_font(input, from_file);
+    const JobResult memory_result = pack_font(content, from_memory);
     fuzz_check(file_result == memory_result, "reading the file gives the result of the bytes in memory");
-    fuzz_check(from_file.glyphs == from_memory.glyphs && from_file.record_count == from_memory.record_count,
-               "reading the file packs what the bytes in memory pack");
+    fuzz_check(from_file.glyphs == from_memory.glyphs, "reading the file packs what the bytes in memory pack");
 }
 
 void check_bounded_reads(const fs::path& input, std::span<const std::uint8_t> content, const std::uint8_t* p) {

@@ -13,26 +13,28 @@
 #include <cstdint>
 #include <span>
 
-#include "font/packed_font.h"
+#include "font/font_table.h"
+#include "font/glyph_packer.h"
 #include "fuzz_check.h"
 #include "models.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> file(data, size);
     PackedFont font;
-    const FontJobResult result = pack_font(file, font);
+    const JobResult result = pack_font(file, font);
     const model::FontReading reading = model::pack_font(file);
-    if (result != font_job_ok) {
-        fuzz_check(result == font_job_invalid_font, "a font is packed or refused as invalid");
+    if (result != JobResult::Done) {
+        fuzz_check(result == JobResult::InvalidFont, "a font is packed or refused as invalid");
         fuzz_check(!reading.valid, "a refused font is one the plain reading refuses");
         return 0;
     }
     fuzz_check(reading.valid, "a packed font is one the plain reading accepts");
-    fuzz_check(font_table_header(font.metrics) == reading.table_header, "the table header is the header's figures");
-    fuzz_check(font.packed_count == reading.packed && font.metrics.bytes_per_glyph == reading.record_size,
+    const FontLayout& layout = font.layout;
+    fuzz_check(font_table_header(layout.metrics) == reading.table_header, "the table header is the header's figures");
+    fuzz_check(layout.packed.count == reading.packed && layout.metrics.bytes_per_glyph == reading.record_size,
                "the packed codes are the plain reading's");
-    fuzz_check(font.packed_count < font.record_count, "a closing record follows the packed ones");
-    fuzz_check(font.glyphs.size() == std::size_t{font.record_count} * reading.record_size,
+    fuzz_check(layout.packed.count < layout.record_count, "a closing record follows the packed ones");
+    fuzz_check(font.glyphs.size() == std::size_t{layout.record_count} * reading.record_size,
                "record_count records of bytes_per_glyph bytes");
     const std::span<const std::uint8_t> glyphs(font.glyphs);
     fuzz_check(std::ranges::equal(glyphs.first(reading.records.size()), reading.records),

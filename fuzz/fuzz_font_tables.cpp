@@ -14,11 +14,11 @@
 #include <span>
 #include <string>
 
-#include "font/font_writers.h"
-#include "font/packed_font.h"
+#include "font/c_array.h"
+#include "font/font_table.h"
 #include "fuzz_check.h"
+#include "io/text_output.h"
 #include "models.h"
-#include "text_output.h"
 
 namespace {
 
@@ -26,8 +26,7 @@ constexpr std::size_t fixed_bytes = 10;
 // Smaller than the jobs' megabyte, whose allocation would be most of the time.
 constexpr std::size_t big_block = std::size_t{1} << 12;
 
-std::string format(void (*writer)(const PackedFont&, std::string_view, TextOutput&), const PackedFont& font,
-                   std::size_t block_size) {
+std::string format(FontWriter writer, const PackedFont& font, std::size_t block_size) {
     std::string text;
     TextOutput out = text_output_open(string_sink(text), block_size);
     writer(font, "fuzz", out);
@@ -40,7 +39,7 @@ std::string format(void (*writer)(const PackedFont&, std::string_view, TextOutpu
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < fixed_bytes) return 0;
     PackedFont font;
-    FontMetrics& metrics = font.metrics;
+    FontMetrics& metrics = font.layout.metrics;
     metrics.glyph_width = data[0];
     metrics.glyph_height = data[1];
     metrics.min_width = data[2];
@@ -48,12 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A record holds at least one byte, the advance width.
     metrics.bytes_per_glyph = static_cast<std::uint16_t>(std::max(1, data[4] | (data[5] & 0x7f) << 8));
     metrics.table_size = static_cast<std::uint16_t>(data[6] << 8 | data[7]);
-    font.header.first_char = data[8];
+    font.layout.header.first_char = data[8];
     const std::size_t small_block = 1 + data[9] % 61;
     const std::size_t record_size = metrics.bytes_per_glyph;
     const std::size_t records = (size - fixed_bytes) / record_size;
     font.glyphs.assign(data + fixed_bytes, data + fixed_bytes + records * record_size);
-    font.record_count = static_cast<std::uint32_t>(records);
+    font.layout.record_count = static_cast<std::uint32_t>(records);
 
     const std::string table = format(write_font_table, font, big_block);
     const auto table_bytes = model::parse_font_table(table, "fuzz");
@@ -66,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_check(format(write_font_table, font, small_block) == table, "the block size changes nothing");
 
     const std::string array = format(write_font_c_array, font, big_block);
-    const auto reading = model::parse_c_array(array, "fuzz", font.header.first_char);
+    const auto reading = model::parse_c_array(array, "fuzz", font.layout.header.first_char);
     fuzz_check(reading.has_value(), "the C array parses");
     fuzz_check(reading->header == std::vector<std::uint32_t>{header[0], header[1], header[2], header[3],
                                                              metrics.bytes_per_glyph, header[6], header[7], header[8]},

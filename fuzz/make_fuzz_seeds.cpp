@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "file_io.h"
+#include "bmp/bmp.h"
 #include "font/bff.h"
-#include "font/packed_font.h"
-#include "image/bmp.h"
+#include "font/font_table.h"
+#include "font/glyph_packer.h"
+#include "io/file_io.h"
 
 namespace {
 
@@ -60,8 +61,8 @@ bool write_image(const fs::path& folder, const ImageShape& shape) {
     image->pixel_offset += shape.gap;
     image->total_size += shape.gap;
     if (shape.size_field_left_out) image->image_size = 0;
-    bmp_save(image.get(), (folder / (std::string(shape.name) + ".bmp")).c_str());
-    return bmp_status() == BmpStatus::Success;
+    return write_file_with(folder / (std::string(shape.name) + ".bmp"),
+                           [&image](const ByteSink& sink) { return bmp_encode(*image, sink); });
 }
 
 struct FontShape {
@@ -84,14 +85,12 @@ constexpr FontShape font_shapes[] = {
 };
 
 std::vector<std::uint8_t> draw_font(const FontShape& shape, bool partial_edge) {
-    BffHeader header;
-    header.magic = 0xbff2;
-    header.image_width = shape.columns * shape.cell_width + (partial_edge ? 1 : 0);
-    header.image_height = shape.rows * shape.cell_height + (partial_edge ? 1 : 0);
-    header.cell_width = shape.cell_width;
-    header.cell_height = shape.cell_height;
-    header.bits_per_pixel = 24;
-    header.first_char = shape.first_char;
+    BffHeader header =
+        bff_grid_header(shape.columns, shape.rows, shape.cell_width, shape.cell_height, shape.first_char);
+    if (partial_edge) {
+        header.image_width += 1;
+        header.image_height += 1;
+    }
     for (std::size_t code = 0; code < header.char_widths.size(); ++code) {
         header.char_widths[code] = static_cast<std::uint8_t>(code * 7 % 23);
     }
@@ -101,17 +100,17 @@ std::vector<std::uint8_t> draw_font(const FontShape& shape, bool partial_edge) {
         pixels[3 * pixel] = static_cast<std::uint8_t>(pixel);  // never looked at
         pixels[3 * pixel + 2] = set ? 255 : 0;
     }
-    return encode_bff(header, pixels);
+    return bff_encode(header, pixels);
 }
 
 // The writers' target takes the table header's figures, the first character
 // and a block size byte, then the records.
 std::vector<std::uint8_t> table_seed(const std::vector<std::uint8_t>& font_file) {
     PackedFont font;
-    if (pack_font(font_file, font) != font_job_ok) return {};
-    const std::array<std::uint8_t, 9> header = font_table_header(font.metrics);
+    if (pack_font(font_file, font) != JobResult::Done) return {};
+    const std::array<std::uint8_t, 9> header = font_table_header(font.layout.metrics);
     std::vector<std::uint8_t> seed(header.begin(), header.end() - 1);
-    seed.push_back(font.header.first_char);
+    seed.push_back(font.layout.header.first_char);
     seed.push_back(static_cast<std::uint8_t>(font.glyphs.size()));
     seed.insert(seed.end(), font.glyphs.begin(), font.glyphs.end());
     return seed;

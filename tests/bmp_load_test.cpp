@@ -10,11 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "bmp_fixtures.h"
-#include "image/bmp.h"
-#include "image/bmp_format.h"
-#include "image/bmp_internal.h"
-#include "image/bmp_source.h"
+#include "fixtures.h"
+#include "bmp/bmp.h"
+#include "bmp/bmp_format.h"
 
 #if defined(__unix__)
 #include <sys/stat.h>
@@ -22,13 +20,13 @@
 
 namespace {
 
-using bmp_test::bmp_file;
-using bmp_test::padded_row;
-using bmp_test::pattern;
-using bmp_test::read_file;
-using bmp_test::TempDir;
-using bmp_test::TestBmp;
-using bmp_test::write_file;
+using test::bmp_file;
+using test::padded_row;
+using test::pattern;
+using test::read_bytes;
+using test::TempDir;
+using test::TestBmp;
+using test::write_file;
 using Bytes = std::vector<std::uint8_t>;
 
 // --- Files that are refused -------------------------------------------------------
@@ -256,8 +254,8 @@ TEST_P(GoodFileTest, PixelsComeFromThePixelRows) {
     EXPECT_EQ(bmp_status(), BmpStatus::Success);
 
     const Bytes rows(file.pixels.begin(), file.pixels.begin() + image->image_size);
-    EXPECT_EQ(image->pixels, rows);
-    EXPECT_EQ(image->palette, file.palette);
+    EXPECT_EQ(test::bytes_of(image->pixels), rows);
+    EXPECT_EQ(test::bytes_of(image->palette), file.palette);
 
     const std::uint32_t stride = padded_row(file.width, file.depth);
     const std::uint32_t bytes_per_pixel = file.depth / 8u;
@@ -433,7 +431,7 @@ TEST(HeaderCheck, DerivedSizeMustFit32Bits) {
 class UnknownLengthTest : public testing::Test {
 protected:
     static BmpImage* load_without_length(const Bytes& bytes) {
-        BmpSource source = bmp_memory_source(bytes);
+        ByteSource source = memory_source(bytes);
         source.remaining.reset();
         return bmp_load_from_source(source);
     }
@@ -443,7 +441,7 @@ TEST_F(UnknownLengthTest, LargeImageAcrossSeveralChunks) {
     const TestBmp file = bmp_file(1000, 1100, 24);  // 3.3 MB of rows
     const BmpImagePtr image(load_without_length(file.bytes()));
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->pixels, file.pixels);
+    EXPECT_EQ(test::bytes_of(image->pixels), file.pixels);
 }
 
 TEST_F(UnknownLengthTest, ShortByOneByteIsRefused) {
@@ -459,8 +457,8 @@ TEST_F(UnknownLengthTest, GapAndPaletteAreRead) {
     file.gap = Bytes(12, 0xEE);
     const BmpImagePtr image(load_without_length(file.bytes()));
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->palette, file.palette);
-    EXPECT_EQ(image->pixels, file.pixels);
+    EXPECT_EQ(test::bytes_of(image->palette), file.palette);
+    EXPECT_EQ(test::bytes_of(image->pixels), file.pixels);
 }
 
 // --- Files on disk ------------------------------------------------------------------------
@@ -476,7 +474,7 @@ TEST_F(BmpFileTest, LoadsAFile) {
     const BmpImagePtr image(bmp_load(dir.file("image.bmp").c_str()));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(bmp_status(), BmpStatus::Success);
-    EXPECT_EQ(image->pixels, file.pixels);
+    EXPECT_EQ(test::bytes_of(image->pixels), file.pixels);
     EXPECT_EQ(image->width, 4u);
 }
 
@@ -527,7 +525,7 @@ TEST_F(BmpFileTest, NewTwentyFourBitImageSaves78Bytes) {
         0,    0,    0, 0, 0, 0, 0, 0,  // colour counts
     };
     expected.resize(78, 0);  // two zero rows of 12 bytes
-    EXPECT_EQ(read_file(dir.file("new.bmp")), expected);
+    EXPECT_EQ(read_bytes(dir.file("new.bmp")), expected);
 }
 
 TEST_F(BmpFileTest, NewEightBitImageSaves1082Bytes) {
@@ -550,7 +548,7 @@ TEST_F(BmpFileTest, NewEightBitImageSaves1082Bytes) {
         4,    0,    0, 0,  // image_size
     };
     expected.resize(1082, 0);  // resolutions, colour counts, palette, one row
-    EXPECT_EQ(read_file(dir.file("new.bmp")), expected);
+    EXPECT_EQ(read_bytes(dir.file("new.bmp")), expected);
 }
 
 TEST_F(BmpFileTest, SavedPixelsAreBottomRowFirst) {
@@ -559,7 +557,7 @@ TEST_F(BmpFileTest, SavedPixelsAreBottomRowFirst) {
     bmp_put_pixel_rgb(image.get(), 0, 0, 0xA1, 0xA2, 0xA3);  // top
     bmp_put_pixel_rgb(image.get(), 0, 1, 0xB1, 0xB2, 0xB3);  // bottom
     bmp_save(image.get(), dir.file("rows.bmp").c_str());
-    const Bytes saved = read_file(dir.file("rows.bmp"));
+    const Bytes saved = read_bytes(dir.file("rows.bmp"));
     ASSERT_EQ(saved.size(), 62u);
     EXPECT_EQ(Bytes(saved.begin() + 54, saved.end()), (Bytes{0xB3, 0xB2, 0xB1, 0, 0xA3, 0xA2, 0xA1, 0}));
 }
@@ -572,13 +570,13 @@ TEST_F(BmpFileTest, SaveFillsTheGapUpToPixelOffset) {
     bmp_put_pixel_rgb(image.get(), 1, 0, 7, 8, 9);
     bmp_save(image.get(), dir.file("gap.bmp").c_str());
     EXPECT_EQ(bmp_status(), BmpStatus::Success);
-    const Bytes saved = read_file(dir.file("gap.bmp"));
+    const Bytes saved = read_bytes(dir.file("gap.bmp"));
     ASSERT_EQ(saved.size(), 68u);
     EXPECT_EQ(Bytes(saved.begin() + 54, saved.end()), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 8, 7, 0, 0}));
 
     const BmpImagePtr again(bmp_load(dir.file("gap.bmp").c_str()));
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->pixels, image->pixels);
+    EXPECT_EQ(test::bytes_of(again->pixels), test::bytes_of(image->pixels));
 }
 
 struct RoundTripCase {
@@ -601,7 +599,7 @@ TEST_P(RoundTripTest, SavesTheSameBytes) {
     ASSERT_NE(image, nullptr) << "status " << static_cast<int>(bmp_status());
     bmp_save(image.get(), dir.file("out.bmp").c_str());
     EXPECT_EQ(bmp_status(), BmpStatus::Success);
-    EXPECT_EQ(read_file(dir.file("out.bmp")), original);
+    EXPECT_EQ(read_bytes(dir.file("out.bmp")), original);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RoundTripTest,
@@ -659,7 +657,7 @@ TEST_F(BmpFileTest, GapBytesComeBackAsZeros) {
     ASSERT_NE(image, nullptr);
     bmp_save(image.get(), dir.file("out.bmp").c_str());
     file.gap = {0, 0, 0, 0};
-    EXPECT_EQ(read_file(dir.file("out.bmp")), file.bytes());
+    EXPECT_EQ(read_bytes(dir.file("out.bmp")), file.bytes());
 }
 
 TEST_F(BmpFileTest, DerivedImageSizeIsSaved) {
@@ -670,7 +668,7 @@ TEST_F(BmpFileTest, DerivedImageSizeIsSaved) {
     ASSERT_NE(image, nullptr);
     bmp_save(image.get(), dir.file("out.bmp").c_str());
     file.image_size = 24;
-    EXPECT_EQ(read_file(dir.file("out.bmp")), file.bytes());
+    EXPECT_EQ(read_bytes(dir.file("out.bmp")), file.bytes());
 }
 
 TEST_F(BmpFileTest, SaveWithoutImageTouchesNoFile) {
@@ -678,7 +676,7 @@ TEST_F(BmpFileTest, SaveWithoutImageTouchesNoFile) {
     write_file(existing, Bytes{1, 2, 3});
     bmp_save(nullptr, existing.c_str());
     EXPECT_EQ(bmp_status(), BmpStatus::IoFailure);
-    EXPECT_EQ(read_file(existing), (Bytes{1, 2, 3}));
+    EXPECT_EQ(read_bytes(existing), (Bytes{1, 2, 3}));
 
     const std::string absent = dir.file("absent.bmp");
     bmp_save(nullptr, absent.c_str());
@@ -693,17 +691,17 @@ TEST_F(BmpFileTest, SaveReplacesAnExistingFile) {
     ASSERT_NE(image, nullptr);
     bmp_save(image.get(), path.c_str());
     EXPECT_EQ(bmp_status(), BmpStatus::Success);
-    EXPECT_EQ(read_file(path).size(), 58u);
+    EXPECT_EQ(read_bytes(path).size(), 58u);
 }
 
 TEST_F(BmpFileTest, FailedSaveLeavesTheImage) {
     const BmpImagePtr image(bmp_new(2, 2, 8));
     ASSERT_NE(image, nullptr);
     bmp_put_pixel_index(image.get(), 1, 1, 42);
-    const Bytes pixels = image->pixels;
+    const Bytes pixels = test::bytes_of(image->pixels);
     bmp_save(image.get(), dir.file("missing/dir/out.bmp").c_str());
     EXPECT_EQ(bmp_status(), BmpStatus::OpenFailed);
-    EXPECT_EQ(image->pixels, pixels);
+    EXPECT_EQ(test::bytes_of(image->pixels), pixels);
     EXPECT_EQ(image->palette.size(), 1024u);
 }
 
@@ -748,8 +746,8 @@ TEST_F(PipeTest, LoadsFromAPipe) {
     const TestBmp file = bmp_file(5, 4, 8);
     const BmpImagePtr image(load_through_pipe(file.bytes()));
     ASSERT_NE(image, nullptr) << "status " << static_cast<int>(bmp_status());
-    EXPECT_EQ(image->palette, file.palette);
-    EXPECT_EQ(image->pixels, file.pixels);
+    EXPECT_EQ(test::bytes_of(image->palette), file.palette);
+    EXPECT_EQ(test::bytes_of(image->pixels), file.pixels);
 }
 
 TEST_F(PipeTest, ShortPipeIsRefused) {

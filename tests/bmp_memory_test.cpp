@@ -10,16 +10,15 @@
 #include <vector>
 
 #include "allocation_watch.h"
-#include "bmp_fixtures.h"
-#include "image/bmp.h"
-#include "image/bmp_source.h"
+#include "fixtures.h"
+#include "bmp/bmp.h"
 
 namespace {
 
-using bmp_test::bmp_file;
-using bmp_test::TempDir;
-using bmp_test::TestBmp;
 using test::AllocationWatch;
+using test::bmp_file;
+using test::TempDir;
+using test::TestBmp;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kilobyte = 1024;
@@ -68,7 +67,7 @@ TEST(LoaderMemory, OverclaimingBytesInMemory) {
 TEST(LoaderMemory, OverclaimingFile) {
     const TempDir dir;
     const std::string path = dir.file("huge.bmp");
-    bmp_test::write_file(path, overclaiming_file());
+    test::write_file(path, overclaiming_file());
     const LoadResult result = watched([&] { return bmp_load(path.c_str()); });
     EXPECT_EQ(result.image, nullptr);
     EXPECT_EQ(result.status, BmpStatus::MalformedFile);
@@ -81,7 +80,7 @@ TEST(LoaderMemory, OverclaimingFile) {
 TEST(LoaderMemory, OverclaimingSourceOfUnknownLength) {
     const Bytes bytes = overclaiming_file();
     const LoadResult result = watched([&] {
-        BmpSource source = bmp_memory_source(bytes);
+        ByteSource source = memory_source(bytes);
         source.remaining.reset();
         return bmp_load_from_source(source);
     });
@@ -95,14 +94,14 @@ TEST(LoaderMemory, UnknownLengthGrowsWithTheData) {
     const Bytes bytes = file.bytes();
     const LoadResult result = watched(
         [&] {
-            BmpSource source = bmp_memory_source(bytes);
+            ByteSource source = memory_source(bytes);
             source.remaining.reset();
             return bmp_load_from_source(source);
         },
         std::numeric_limits<std::size_t>::max());
     const BmpImagePtr image(result.image);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->pixels, file.pixels);
+    EXPECT_EQ(test::bytes_of(image->pixels), file.pixels);
     EXPECT_LE(result.largest, 2 * file.pixels.size());
 }
 

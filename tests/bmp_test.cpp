@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "bmp_fixtures.h"
-#include "image/bmp.h"
-#include "image/bmp_internal.h"
+#include "fixtures.h"
+#include "bmp/bmp.h"
+#include "bmp/bmp_format.h"
 
 namespace {
 
-using bmp_test::bmp_file;
-using bmp_test::TempDir;
+using test::bmp_file;
+using test::TempDir;
 
 BmpImagePtr new_image(std::uint32_t width, std::uint32_t height, std::uint16_t depth) {
     BmpImagePtr image(bmp_new(width, height, depth));
@@ -24,7 +24,7 @@ BmpImagePtr new_image(std::uint32_t width, std::uint32_t height, std::uint16_t d
     return image;
 }
 
-BmpImagePtr load(const bmp_test::TestBmp& file) {
+BmpImagePtr load(const test::TestBmp& file) {
     const std::vector<std::uint8_t> bytes = file.bytes();
     BmpImagePtr image(bmp_load_from_memory(bytes));
     EXPECT_NE(image, nullptr) << "status " << static_cast<int>(bmp_status());
@@ -280,8 +280,8 @@ TEST_P(NewImageTest, HeaderAndZeroedBuffers) {
     EXPECT_EQ(image->colours_used, 0u);
     EXPECT_EQ(image->colours_important, 0u);
 
-    EXPECT_EQ(image->palette, std::vector<std::uint8_t>(c.depth == 8 ? 1024 : 0, 0));
-    EXPECT_EQ(image->pixels, std::vector<std::uint8_t>(c.image_size, 0));
+    EXPECT_EQ(test::bytes_of(image->palette), std::vector<std::uint8_t>(c.depth == 8 ? 1024 : 0, 0));
+    EXPECT_EQ(test::bytes_of(image->pixels), std::vector<std::uint8_t>(c.image_size, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, NewImageTest,
@@ -357,7 +357,7 @@ TEST(PixelAddressing, TwentyFourBitRowsBottomUp) {
         13, 12, 11, 0, 0, 0, 0,  0,  0,  0, 0, 0,  // y = 1, stored first, 3 padding bytes
         23, 22, 21, 0, 0, 0, 33, 32, 31, 0, 0, 0,  // y = 0
     };
-    EXPECT_EQ(image->pixels, expected);
+    EXPECT_EQ(test::bytes_of(image->pixels), expected);
 
     std::uint8_t red = 0, green = 0, blue = 0;
     bmp_pixel_rgb(image.get(), 2, 0, &red, &green, &blue);
@@ -400,7 +400,7 @@ class StrideTest : public testing::TestWithParam<StrideCase> {};
 TEST_P(StrideTest, RowsStartAtMultiplesOfThePaddedRow) {
     auto file = bmp_file(3, 2, 24);
     file.image_size = GetParam().image_size;
-    file.pixels = bmp_test::pattern(file.image_size, 0x10);
+    file.pixels = test::pattern(file.image_size, 0x10);
     const BmpImagePtr image = load(file);
     ASSERT_NE(image, nullptr);
     constexpr std::uint32_t stride = 12;
@@ -419,7 +419,7 @@ TEST_P(StrideTest, RowsStartAtMultiplesOfThePaddedRow) {
     expected[stride] = 0xC3;
     expected[stride + 1] = 0xC2;
     expected[stride + 2] = 0xC1;
-    EXPECT_EQ(image->pixels, expected);
+    EXPECT_EQ(test::bytes_of(image->pixels), expected);
     const std::span<const std::uint8_t> top = bmp_row(image.get(), 0);
     EXPECT_EQ(top.data(), image->pixels.data() + stride);
     EXPECT_EQ(top.size(), 9u);
@@ -447,7 +447,7 @@ TEST(Palette, EightBitPixelsReadThroughTheirEntries) {
     EXPECT_EQ(std::vector<std::uint8_t>(image->palette.end() - 4, image->palette.end()),
               (std::vector<std::uint8_t>{90, 80, 70, 0}));
     // Index bytes, bottom row first, rows padded to 4.
-    EXPECT_EQ(image->pixels, (std::vector<std::uint8_t>{255, 0, 0, 0, 0, 200, 0, 0}));
+    EXPECT_EQ(test::bytes_of(image->pixels), (std::vector<std::uint8_t>{255, 0, 0, 0, 0, 200, 0, 0}));
 
     struct Expected {
         std::uint32_t x, y;
@@ -543,8 +543,8 @@ TEST_P(RefusalTest, ChangesNothing) {
     EXPECT_EQ(bmp_status(), c.expected);
     EXPECT_EQ((std::vector<int>{outputs.red, outputs.green, outputs.blue, outputs.index}),
               (std::vector<int>{0x5A, 0x5A, 0x5A, 0x5A}));
-    EXPECT_EQ(image->pixels, file.pixels);
-    EXPECT_EQ(image->palette, file.palette);
+    EXPECT_EQ(test::bytes_of(image->pixels), file.pixels);
+    EXPECT_EQ(test::bytes_of(image->palette), file.palette);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -597,7 +597,7 @@ TEST(HandEditedRecord, AddressesOutsideTheBuffersAreRefused) {
 
     const BmpImagePtr indexed = new_image(1, 1, 8);
     ASSERT_NE(indexed, nullptr);
-    indexed->palette.resize(8);  // entries 2 and above are gone
+    indexed->palette.erase(indexed->palette.begin() + 8, indexed->palette.end());  // entries 2 and above are gone
     bmp_put_pixel_index(indexed.get(), 0, 0, 2);
     pixel_rgb(indexed.get(), 0, 0, outputs);
     EXPECT_EQ(bmp_status(), BmpStatus::BadArgument);

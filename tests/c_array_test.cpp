@@ -3,8 +3,11 @@
 
 #include <string>
 
-#include "font/font_writers.h"
-#include "test_support.h"
+#include "font/c_array.h"
+#include "font/font_job.h"
+#include "font/font_table.h"
+#include "fixtures.h"
+#include "run_program.h"
 
 namespace {
 
@@ -98,9 +101,9 @@ class CArrayJob : public testing::Test {
 protected:
     test::TempDir dir;
     std::string name(const std::string& stem) const { return (dir / stem).string(); }
-    int run(const std::string& stem) {
+    JobResult run(const std::string& stem) {
         testing::internal::CaptureStdout();
-        const int result = convert_font_to_c_array(name(stem));
+        const JobResult result = convert_font_to_c_array(name(stem));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         return result;
     }
@@ -108,7 +111,7 @@ protected:
 
 TEST_F(CArrayJob, WritesTheHeaderFile) {
     test::write_file(dir / "my.font.bff", test::two_cell_font().file());
-    ASSERT_EQ(run("my.font"), font_job_ok);
+    ASSERT_EQ(run("my.font"), JobResult::Done);
     const std::string text = test::read_file(dir / "my.h");
     const std::string declaration = "\nconst unsigned char " + name("my") + "[] =\n{\n";
     EXPECT_EQ(text.substr(0, declaration.size()), declaration);
@@ -116,18 +119,18 @@ TEST_F(CArrayJob, WritesTheHeaderFile) {
 }
 
 TEST_F(CArrayJob, FailuresPrintNothingAndLeaveNoOutput) {
-    EXPECT_EQ(run("tiny"), font_job_cannot_open);
+    EXPECT_EQ(run("tiny"), JobResult::InputUnreadable);
     auto file = test::two_cell_font().file();
     file.resize(file.size() - 4);
     test::write_file(dir / "tiny.bff", file);
-    EXPECT_EQ(run("tiny"), font_job_invalid_font);
+    EXPECT_EQ(run("tiny"), JobResult::InvalidFont);
     EXPECT_EQ(test::folder_entries(dir.path), std::vector<std::string>{"tiny.bff"});
 }
 
 TEST_F(CArrayJob, AWriteFailureKeepsWhatWasThere) {
     test::write_file(dir / "tiny.bff", test::two_cell_font().file());
     std::filesystem::create_directory(dir / "tiny.h");
-    EXPECT_EQ(run("tiny"), font_job_write_failed);
+    EXPECT_EQ(run("tiny"), JobResult::WriteFailed);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "tiny.h"));
     EXPECT_EQ(test::folder_entries(dir.path), (std::vector<std::string>{"tiny.bff", "tiny.h"}));
 }
@@ -135,7 +138,7 @@ TEST_F(CArrayJob, AWriteFailureKeepsWhatWasThere) {
 TEST_F(CArrayJob, ADotInAFolderIsNoExtension) {
     std::filesystem::create_directory(dir / "dir.v2");
     test::write_file(dir / "dir.v2" / "font.bff", test::two_cell_font().file());
-    ASSERT_EQ(run("dir.v2/font"), font_job_ok);
+    ASSERT_EQ(run("dir.v2/font"), JobResult::Done);
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "dir.v2" / "font.h"));
 }
 

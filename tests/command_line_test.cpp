@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "fixtures.h"
+#include "run_program.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "image/bmp.h"
-#include "test_support.h"
+#include "bmp/bmp.h"
+#include "fixtures.h"
+#include "run_program.h"
 
 namespace {
 

@@ -3,9 +3,12 @@
 
 #include <string>
 
-#include "font/base_name.h"
-#include "font/font_writers.h"
-#include "test_support.h"
+#include "font/font_job.h"
+#include "font/c_array.h"
+#include "font/font_job.h"
+#include "font/font_table.h"
+#include "fixtures.h"
+#include "run_program.h"
 
 namespace {
 
@@ -32,35 +35,36 @@ class FontJob : public testing::Test {
 protected:
     test::TempDir dir;
     std::string name(const std::string& stem) const { return (dir / stem).string(); }
-    // Runs the job on NAME `stem` and expects `message` on standard output.
-    int run(const std::string& stem, const std::string& message) {
+    // Runs the job on NAME `stem`; a job prints nothing (the command line
+    // tells the user).
+    JobResult run(const std::string& stem) {
         testing::internal::CaptureStdout();
-        const int result = convert_font_to_bas(name(stem));
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), message);
+        const JobResult result = convert_font_to_bas(name(stem));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         return result;
     }
 };
 
-TEST_F(FontJob, WritesTheTableAndReturnsZero) {
+TEST_F(FontJob, WritesTheTable) {
     test::write_file(dir / "tiny.bff", test::two_cell_font().file());
-    ASSERT_EQ(run("tiny", ""), font_job_ok);
+    ASSERT_EQ(run("tiny"), JobResult::Done);
     const std::string table = test::read_file(dir / "tiny.bas");
     EXPECT_EQ(table.substr(0, 36), "// KL_UNIT2 type font file\nconstant ");
     EXPECT_EQ(table.substr(table.size() - 7), ",00 }\n ");
     EXPECT_EQ(test::folder_entries(dir.path), (std::vector<std::string>{"tiny.bas", "tiny.bff"}));
 }
 
-TEST_F(FontJob, AMissingFontIsResultOne) {
-    EXPECT_EQ(run("tiny", "\nCant open file " + name("tiny.bff")), font_job_cannot_open);
+TEST_F(FontJob, AMissingFontIsUnreadable) {
+    EXPECT_EQ(run("tiny"), JobResult::InputUnreadable);
     EXPECT_TRUE(test::folder_entries(dir.path).empty());
 }
 
-TEST_F(FontJob, AnInvalidFontIsResultTwoAndTouchesNoOutput) {
+TEST_F(FontJob, AnInvalidFontTouchesNoOutput) {
     auto file = test::two_cell_font().file();
     file.resize(file.size() - 4);  // the last sampled byte is missing
     test::write_file(dir / "tiny.bff", file);
     test::write_file(dir / "tiny.bas", std::string("kept"));
-    EXPECT_EQ(run("tiny", "\nInvalid font file " + name("tiny.bff")), font_job_invalid_font);
+    EXPECT_EQ(run("tiny"), JobResult::InvalidFont);
     EXPECT_EQ(test::read_file(dir / "tiny.bas"), "kept");
     EXPECT_EQ(test::folder_entries(dir.path), (std::vector<std::string>{"tiny.bas", "tiny.bff"}));
 }
@@ -68,7 +72,7 @@ TEST_F(FontJob, AnInvalidFontIsResultTwoAndTouchesNoOutput) {
 TEST_F(FontJob, AFolderInTheWayIsAWriteFailure) {
     test::write_file(dir / "tiny.bff", test::two_cell_font().file());
     std::filesystem::create_directory(dir / "tiny.bas");
-    EXPECT_EQ(run("tiny", "\nCant write file " + name("tiny.bas")), font_job_write_failed);
+    EXPECT_EQ(run("tiny"), JobResult::WriteFailed);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "tiny.bas"));
     EXPECT_EQ(test::folder_entries(dir.path), (std::vector<std::string>{"tiny.bas", "tiny.bff"}));
 }

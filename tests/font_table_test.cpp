@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <string>
 
-#include "font/font_writers.h"
-#include "test_support.h"
+#include "font/c_array.h"
+#include "font/font_job.h"
+#include "font/font_table.h"
+#include "fixtures.h"
+#include "run_program.h"
 
 namespace {
 
@@ -103,7 +106,7 @@ TEST(FontTable, RecordsBeyondThePackedOnesAreZero) {
 
 TEST(FontTable, StopsWritingWhenTheSinkFails) {
     PackedFont font;
-    ASSERT_EQ(pack_font(test::two_cell_font().file(), font), font_job_ok);
+    ASSERT_EQ(pack_font(test::two_cell_font().file(), font), JobResult::Done);
     std::size_t calls = 0;
     TextOutput out = text_output_open(
         [&calls](std::string_view) {

@@ -1,13 +1,14 @@
 // The packer on small fonts drawn in code: metrics, the records byte for byte,
-// and which character codes get a record.
+// which character codes get a record, and which fonts it refuses.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
 #include <string>
 
+#include "fixtures.h"
 #include "font/glyph_packer.h"
-#include "test_support.h"
+#include "models.h"
 
 namespace {
 
@@ -26,17 +27,18 @@ std::string hex(std::span<const std::uint8_t> bytes) {
 
 struct PackResult {
     FontMetrics metrics;
-    int packed = 0;
+    int packed = -1;      // -1: refused
     std::string records;  // the packed records, as hex bytes
 };
 
-PackResult pack(const FontPicture& font) {
+PackResult pack(const FontPicture& picture) {
     PackResult result;
-    std::vector<std::uint8_t> glyphs(1 << 16, 0xee);
-    result.packed = pack_glyphs(font.header, result.metrics, font.pixels, glyphs);
-    if (result.packed > 0) {
-        result.records = hex(std::span(glyphs).first(std::size_t(result.packed) * result.metrics.bytes_per_glyph));
-    }
+    PackedFont font;
+    if (pack_font(picture.file(), font) != JobResult::Done) return result;
+    result.metrics = font.layout.metrics;
+    result.packed = static_cast<int>(font.layout.packed.count);
+    result.records =
+        hex(std::span(font.glyphs).first(std::size_t{font.layout.packed.count} * result.metrics.bytes_per_glyph));
     return result;
 }
 
@@ -88,7 +90,7 @@ const PackCase pack_cases[] = {
     {"Diagonal", test::two_cell_font, 2, "07 80 40 20 10 08 04 02 01 00 00 08 ff ff ff ff ff ff ff ff ff 00",
      [](const FontMetrics& m) {
          EXPECT_EQ(m.columns, 2);
-         EXPECT_EQ(m.glyph_count, 2);
+         EXPECT_EQ(m.cell_count, 2);
          EXPECT_EQ(m.table_size, 20);
          EXPECT_EQ(m.bytes_per_glyph, 11);
          EXPECT_EQ(m.glyph_width, 8);
@@ -122,14 +124,14 @@ const PackCase pack_cases[] = {
      [](const FontMetrics& m) { EXPECT_EQ(m.bytes_per_glyph, 2); }},
     {"StopsAt129", [] { return grid(20, 10, 8, 32); }, 97, "",
      [](const FontMetrics& m) {
-         EXPECT_EQ(m.glyph_count, 200);
+         EXPECT_EQ(m.cell_count, 200);
          EXPECT_EQ(m.max_width, 128);  // the scan reads entries 0 to 128
          EXPECT_EQ(m.min_width, 0);
      }},
     {"FirstChar100With120Cells", [] { return grid(12, 10, 8, 100); }, 29, ""},
     {"FirstChar100With50Cells", [] { return grid(10, 5, 8, 100); }, 0, "",
      [](const FontMetrics& m) {
-         EXPECT_EQ(m.glyph_count, 50);
+         EXPECT_EQ(m.cell_count, 50);
          EXPECT_EQ(m.table_size, 400);
      }},
     {"CellWidthOneSamplesNothing", [] { return filled(3, 9, 1, 9, 5); }, 3, "05 00 00 00 00 00",
@@ -140,7 +142,7 @@ const PackCase pack_cases[] = {
     {"NoWholeCell", [] { return FontPicture(4, 4, 8, 8); }, 0, "",
      [](const FontMetrics& m) {
          EXPECT_EQ(m.columns, 0);
-         EXPECT_EQ(m.glyph_count, 0);
+         EXPECT_EQ(m.cell_count, 0);
          EXPECT_EQ(m.table_size, 0);
          EXPECT_EQ(m.min_width, 100);
          EXPECT_EQ(m.max_width, 0);
@@ -176,38 +178,11 @@ TEST_P(PackGlyphs, GivesTheRecordsAndMetrics) {
 INSTANTIATE_TEST_SUITE_P(Fonts, PackGlyphs, testing::ValuesIn(pack_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// One record packed pixel by pixel: width byte, the set/clear bits of the
-// cell's sampled pixels, then the last partial byte repeated (or zeros).
-std::vector<std::uint8_t> record_pixel_by_pixel(const FontPicture& font, std::uint32_t cell, std::size_t record_size) {
-    const BffHeader& h = font.header;
-    const std::uint32_t columns = h.image_width / h.cell_width;
-    std::vector<bool> bits;
-    for (std::uint32_t y = 0; y < h.cell_height; ++y) {
-        for (std::uint32_t x = 0; x + 1 < h.cell_width; ++x) {
-            const std::size_t px = cell % columns * h.cell_width + x;
-            const std::size_t py = cell / columns * h.cell_height + y;
-            bits.push_back(font.pixels[3 * (py * h.image_width + px) + 2] != 0);
-        }
-    }
-    std::vector<std::uint8_t> record(record_size, 0);
-    record[0] = h.char_widths[h.first_char + cell];
-    std::size_t at = 1;
-    std::uint8_t byte = 0;
-    for (std::size_t i = 0; i < bits.size(); ++i) {
-        byte = static_cast<std::uint8_t>(byte | (bits[i] ? 0x80 >> (i % 8) : 0));
-        if (i % 8 == 7) {
-            record[at++] = byte;
-            byte = 0;
-        }
-    }
-    if (bits.size() % 8 != 0) std::fill(record.begin() + static_cast<std::ptrdiff_t>(at), record.end(), byte);
-    return record;
-}
-
 // Every cell width from 2 to 20 (1 to 19 sampled pixels a row: rows shorter
 // and longer than a byte, ending anywhere in one) and heights from 1 to 10,
 // three cells a row and two rows of cells, pixels at random (any value in the
-// third byte, noise in the other two), against packing pixel by pixel.
+// third byte, noise in the other two), against packing pixel by pixel
+// (tests/models).
 TEST(PackGlyphs, AnyCellShapeGivesThePixelByPixelRecords) {
     std::uint32_t random = 12345;
     const auto next = [&random] { return random = random * 1103515245u + 12345u, random >> 16; };
@@ -221,42 +196,31 @@ TEST(PackGlyphs, AnyCellShapeGivesThePixelByPixelRecords) {
             for (std::size_t code = 0; code < 256; ++code) {
                 font.header.char_widths[code] = static_cast<std::uint8_t>(code);
             }
-            std::vector<std::uint8_t> glyphs(1 << 12, 0xee);
-            FontMetrics metrics;
-            ASSERT_EQ(pack_glyphs(font.header, metrics, font.pixels, glyphs), 6);
-            const std::size_t size = metrics.bytes_per_glyph;
-            for (std::uint32_t cell = 0; cell < 6; ++cell) {
-                const std::span<const std::uint8_t> record = std::span(glyphs).subspan(cell * size, size);
-                EXPECT_EQ(hex(record), hex(record_pixel_by_pixel(font, cell, size)))
-                    << "cell " << cell << " of " << cell_width << " x " << cell_height;
-            }
+            const test::Bytes file = font.file();
+            PackedFont packed;
+            ASSERT_EQ(pack_font(file, packed), JobResult::Done);
+            ASSERT_EQ(packed.layout.packed.count, 6u);
+            const model::FontReading reading = model::pack_font(file);
+            ASSERT_TRUE(reading.valid);
+            EXPECT_EQ(hex(std::span(packed.glyphs).first(reading.records.size())), hex(reading.records))
+                << cell_width << " x " << cell_height;
         }
     }
 }
 
 TEST(PackGlyphs, RecordsCarryTheWidthOfTheirOwnCode) {
-    std::vector<std::uint8_t> glyphs(4096);
-    FontMetrics metrics;
-    const FontPicture font = grid(20, 10, 8, 32);
-    ASSERT_EQ(pack_glyphs(font.header, metrics, font.pixels, glyphs), 97);
-    EXPECT_EQ(glyphs[0], 32);
-    EXPECT_EQ(glyphs[96 * 8], 128);
+    PackedFont packed;
+    ASSERT_EQ(pack_font(grid(20, 10, 8, 32).file(), packed), JobResult::Done);
+    ASSERT_EQ(packed.layout.packed.count, 97u);
+    EXPECT_EQ(packed.glyphs[0], 32);
+    EXPECT_EQ(packed.glyphs[96 * 8], 128);
 }
 
-TEST(PackGlyphs, WritesNothingPastTheRecords) {
-    const FontPicture font = test::two_cell_font();
-    std::vector<std::uint8_t> glyphs(30, 0xee);
-    FontMetrics metrics;
-    ASSERT_EQ(pack_glyphs(font.header, metrics, font.pixels, glyphs), 2);
-    EXPECT_EQ(hex(std::span(glyphs).subspan(22)), "ee ee ee ee ee ee ee ee");
-}
-
-TEST(PackGlyphs, RefusesAGlyphBufferTooSmall) {
-    const FontPicture font = test::two_cell_font();
-    std::vector<std::uint8_t> glyphs(21, 0xee);
-    FontMetrics metrics;
-    EXPECT_EQ(pack_glyphs(font.header, metrics, font.pixels, glyphs), -1);
-    EXPECT_EQ(glyphs, std::vector<std::uint8_t>(21, 0xee));
+TEST(PackGlyphs, RecordsAfterThePackedOnesAreZero) {
+    PackedFont packed;
+    ASSERT_EQ(pack_font(test::two_cell_font().file(), packed), JobResult::Done);
+    ASSERT_EQ(packed.layout.record_count, 3u);
+    EXPECT_EQ(hex(std::span(packed.glyphs).subspan(22)), "00 00 00 00 00 00 00 00 00 00 00");
 }
 
 // A cell one pixel wide is all spacing: nothing is sampled, so the packer
@@ -266,17 +230,20 @@ TEST(PackGlyphs, CellsOnePixelWideTouchNoPixelData) {
     font.header.char_widths[32] = 5;
     font.header.char_widths[33] = 6;
     font.header.char_widths[34] = 7;
-    std::vector<std::uint8_t> glyphs(8, 0xee);
-    FontMetrics metrics;
-    ASSERT_EQ(pack_glyphs(font.header, metrics, std::span<const std::uint8_t>(), glyphs), 3);
-    EXPECT_EQ(hex(glyphs), "05 00 06 00 07 00 ee ee");
+    PackedFont packed;
+    ASSERT_EQ(pack_font(font_layout(font.header), std::span<const std::uint8_t>(), packed), JobResult::Done);
+    EXPECT_EQ(hex(packed.glyphs), "05 00 06 00 07 00 00 00");
 }
+
+// What pack_font makes of a font: packed, refused for its cell size, or
+// refused because the pixel data end before a sampled byte.
+enum class Verdict { Packed, BadCellSize, ShortPixelData };
 
 struct CheckCase {
     const char* name;
     std::function<FontPicture()> make;
     std::size_t pixel_data_size;  // of the picture's data, or fewer bytes
-    FontCheck expected;
+    Verdict expected;
 };
 
 std::ostream& operator<<(std::ostream& out, const CheckCase& c) {
@@ -295,27 +262,27 @@ FontPicture sized(std::uint32_t image_width, std::uint32_t image_height, std::ui
 // The two-cell font samples data offsets up to 482: the third byte of pixel
 // (16, 8), the last sampled pixel of cell 1.
 const CheckCase check_cases[] = {
-    {"CompleteFont", test::two_cell_font, 486, font_fits},
-    {"LastSampledByteIsTheLastByte", test::two_cell_font, 483, font_fits},
-    {"OneByteShort", test::two_cell_font, 482, font_short_pixel_data},
-    {"NoPixelData", test::two_cell_font, 0, font_short_pixel_data},
-    {"ZeroCellWidth", [] { return sized(0, 8, 0, 8); }, 1 << 20, font_bad_cell_size},
-    {"ZeroCellHeight", [] { return sized(8, 0, 8, 0); }, 1 << 20, font_bad_cell_size},
-    {"CellOf65536Pixels", [] { return sized(256, 256, 256, 256); }, 1 << 20, font_bad_cell_size},
-    {"CellAreaPastThirtyTwoBits", [] { return sized(65536, 65536, 65536, 65536); }, 1 << 20, font_bad_cell_size},
-    {"CellOf65535Pixels", [] { return sized(255, 257, 255, 257); }, 3 * 65535, font_fits},
-    {"NoWholeCellNeedsNoData", [] { return FontPicture(4, 4, 8, 8); }, 0, font_fits},
-    {"CellWidthOneNeedsNoData", [] { return FontPicture(3, 9, 1, 9); }, 0, font_fits},
+    {"CompleteFont", test::two_cell_font, 486, Verdict::Packed},
+    {"LastSampledByteIsTheLastByte", test::two_cell_font, 483, Verdict::Packed},
+    {"OneByteShort", test::two_cell_font, 482, Verdict::ShortPixelData},
+    {"NoPixelData", test::two_cell_font, 0, Verdict::ShortPixelData},
+    {"ZeroCellWidth", [] { return sized(0, 8, 0, 8); }, 1 << 20, Verdict::BadCellSize},
+    {"ZeroCellHeight", [] { return sized(8, 0, 8, 0); }, 1 << 20, Verdict::BadCellSize},
+    {"CellOf65536Pixels", [] { return sized(256, 256, 256, 256); }, 1 << 20, Verdict::BadCellSize},
+    {"CellAreaPastThirtyTwoBits", [] { return sized(65536, 65536, 65536, 65536); }, 1 << 20, Verdict::BadCellSize},
+    {"CellOf65535Pixels", [] { return sized(255, 257, 255, 257); }, 3 * 65535, Verdict::Packed},
+    {"NoWholeCellNeedsNoData", [] { return FontPicture(4, 4, 8, 8); }, 0, Verdict::Packed},
+    {"CellWidthOneNeedsNoData", [] { return FontPicture(3, 9, 1, 9); }, 0, Verdict::Packed},
     {"HugePictureClaimedInASmallFile", [] { return sized(0xffffffffu, 0xffffffffu, 8, 8); }, 1 << 20,
-     font_short_pixel_data},
+     Verdict::ShortPixelData},
 };
 
 TEST(FontMetrics, TableSizeIsFormedSignedAndDividedTowardZero) {
     // 32769 cells of 65535 pixels: the product 2147516415 passes 2^31, so it is
     // divided as -2147450881, giving -268431360, which is 4096 in 16 bits
     // (divided unsigned it would give 4095).
-    const FontMetrics metrics = font_metrics(sized(255 * 32769, 257, 255, 257).header);
-    EXPECT_EQ(metrics.glyph_count, 32769);
+    const FontMetrics metrics = font_layout(sized(255 * 32769, 257, 255, 257).header).metrics;
+    EXPECT_EQ(metrics.cell_count, 32769);
     EXPECT_EQ(metrics.table_size, 4096);
     EXPECT_EQ(metrics.bytes_per_glyph, 8192);
 }
@@ -324,7 +291,12 @@ class CheckFont : public testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckFont, TellsWhetherThePackerCanTakeIt) {
     const CheckCase& c = GetParam();
-    EXPECT_EQ(check_font(c.make().header, c.pixel_data_size), c.expected);
+    const FontLayout layout = font_layout(c.make().header);
+    const std::vector<std::uint8_t> pixel_data(c.pixel_data_size, 0);
+    PackedFont font;
+    EXPECT_EQ(pack_font(layout, pixel_data, font),
+              c.expected == Verdict::Packed ? JobResult::Done : JobResult::InvalidFont);
+    EXPECT_EQ(layout.cell_size_fits, c.expected != Verdict::BadCellSize);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, CheckFont, testing::ValuesIn(check_cases),

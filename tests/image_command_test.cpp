@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "bmp_fixtures.h"
-#include "image/bmp.h"
-#include "test_support.h"
+#include "fixtures.h"
+#include "bmp/bmp.h"
+#include "fixtures.h"
+#include "run_program.h"
 
 namespace {
 
@@ -210,10 +211,10 @@ class ImageSizeField : public testing::TestWithParam<SizeFieldCase> {};
 
 TEST_P(ImageSizeField, RowsAreReadWhereTheyAre) {
     const SizeFieldCase& c = GetParam();
-    bmp_test::TestBmp file;
+    test::TestBmp file;
     file.width = c.width;
     file.height = c.height;
-    const std::uint32_t stride = bmp_test::padded_row(c.width, 24);
+    const std::uint32_t stride = test::padded_row(c.width, 24);
     file.image_size = c.image_size(stride * c.height, 3 * c.width * c.height);
     // The rows bottom-up at the padded stride, then whatever the field claims beyond them.
     file.pixels.assign(std::max(file.image_size, stride * c.height), 0xEE);

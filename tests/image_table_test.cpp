@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "image/image_writer.h"
-#include "test_support.h"
+#include "image/image_job.h"
+#include "image/image_table.h"
+#include "fixtures.h"
+#include "run_program.h"
 
 namespace {
 

@@ -9,12 +9,16 @@
 #include <vector>
 
 #include "allocation_watch.h"
-#include "font/font_writers.h"
-#include "font/packed_font.h"
-#include "image/bmp.h"
-#include "image/image_writer.h"
-#include "test_support.h"
-#include "text_output.h"
+#include "font/c_array.h"
+#include "font/font_job.h"
+#include "font/font_table.h"
+#include "font/glyph_packer.h"
+#include "bmp/bmp.h"
+#include "image/image_job.h"
+#include "image/image_table.h"
+#include "fixtures.h"
+#include "run_program.h"
+#include "io/text_output.h"
 
 namespace {
 
@@ -58,12 +62,12 @@ class FontClaim : public testing::TestWithParam<ClaimCase> {};
 TEST_P(FontClaim, IsRefusedWithoutAllocatingForIt) {
     const std::vector<std::uint8_t>& file = GetParam().file;
     PackedFont font;
-    FontJobResult result{};
+    JobResult result{};
     {
         const test::AllocationWatch watch;
         result = pack_font(file, font);
     }
-    EXPECT_EQ(result, font_job_invalid_font);
+    EXPECT_EQ(result, JobResult::InvalidFont);
     EXPECT_LT(test::largest_allocation(), 1024u);
 
     // From a file, the file itself is the largest thing held (the file layer
@@ -72,9 +76,9 @@ TEST_P(FontClaim, IsRefusedWithoutAllocatingForIt) {
     test::write_file(dir / "claim.bff", file);
     {
         const test::AllocationWatch watch;
-        result = read_packed_font(dir / "claim.bff", font);
+        result = read_font(dir / "claim.bff", font);
     }
-    EXPECT_EQ(result, font_job_invalid_font);
+    EXPECT_EQ(result, JobResult::InvalidFont);
     EXPECT_LE(test::largest_allocation(), file.size() + 1024);
 }
 
@@ -85,12 +89,12 @@ TEST(FontSurplus, BytesPastThePictureAreNotRead) {
     test::TempDir dir;
     test::write_file(dir / "long.bff", font.file());
     PackedFont packed;
-    FontJobResult result{};
+    JobResult result{};
     {
         const test::AllocationWatch watch;
-        result = read_packed_font(dir / "long.bff", packed);
+        result = read_font(dir / "long.bff", packed);
     }
-    EXPECT_EQ(result, font_job_ok);
+    EXPECT_EQ(result, JobResult::Done);
     EXPECT_LT(test::largest_allocation(), std::size_t{1} << 20);
 }
 
@@ -121,12 +125,12 @@ class FontRecords : public testing::TestWithParam<RecordCase> {};
 TEST_P(FontRecords, NeverTakeMoreThanTheLargestFont) {
     const std::vector<std::uint8_t>& file = GetParam().file;
     PackedFont font;
-    FontJobResult result{};
+    JobResult result{};
     {
         const test::AllocationWatch watch;
         result = pack_font(file, font);
     }
-    ASSERT_EQ(result, font_job_ok);
+    ASSERT_EQ(result, JobResult::Done);
     EXPECT_EQ(font.glyphs.size(), GetParam().record_bytes);
     EXPECT_LE(test::largest_allocation(), largest_glyph_records);
 }
@@ -141,7 +145,7 @@ ByteSink discarding_sink() {
 
 TEST(WriterMemory, FontWritersHoldOneBlockWhateverTheTableLength) {
     PackedFont font;
-    ASSERT_EQ(pack_font(claimed_font(256, 65535, 1, 65535, 0, 0), font), font_job_ok);  // 1 MB of records
+    ASSERT_EQ(pack_font(claimed_font(256, 65535, 1, 65535, 0, 0), font), JobResult::Done);  // 1 MB of records
     for (const auto writer : {write_font_table, write_font_c_array}) {
         {
             const test::AllocationWatch watch;

@@ -2,9 +2,10 @@
 // whose bytes are known by hand.
 #include <gtest/gtest.h>
 
-#include "bmp_fixtures.h"
+#include "fixtures.h"
 #include "models.h"
-#include "test_support.h"
+#include "fixtures.h"
+#include "run_program.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST(Models, APixelOutsideTheFileMakesTheFontInvalid) {
 }
 
 TEST(Models, BmpRowsLieAtThePaddedStride) {
-    bmp_test::TestBmp file = bmp_test::bmp_file(3, 2, 24);
+    test::TestBmp file = test::bmp_file(3, 2, 24);
     file.image_size = 30;
     file.pixels.resize(30);
     const model::BmpReading reading = model::read_bmp(file.bytes());

@@ -13,12 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "font/font_writers.h"
-#include "font/packed_font.h"
-#include "image/bmp.h"
-#include "image/image_writer.h"
-#include "test_support.h"
-#include "text_output.h"
+#include "font/c_array.h"
+#include "font/font_job.h"
+#include "font/font_table.h"
+#include "font/glyph_packer.h"
+#include "bmp/bmp.h"
+#include "cli/classic_command_line.h"
+#include "image/image_job.h"
+#include "image/image_table.h"
+#include "fixtures.h"
+#include "run_program.h"
+#include "io/text_output.h"
 
 namespace {
 
@@ -113,12 +118,13 @@ std::string in_memory(Writer writer, const Source& source, std::string_view name
     return text;
 }
 
-// Runs `job` on NAME `name`; returns its result and what it printed.
-template <typename Job>
-std::pair<int, std::string> run_job(Job job, const std::string& name) {
+// Runs the command line with `option` and NAME `name` in this process; returns
+// its exit status and what it printed.
+std::pair<int, std::string> run_job(const char* option, const std::string& name) {
+    const std::vector<std::string> arguments = {"basconst", option, name};
     testing::internal::CaptureStdout();
-    const int result = job(name);
-    return {result, testing::internal::GetCapturedStdout()};
+    const int status = run_classic_command_line(arguments);
+    return {status, testing::internal::GetCapturedStdout()};
 }
 
 // What is wrong with the image job's handling of `bytes`, or "".
@@ -126,7 +132,7 @@ std::string check_image_job(const test::TempDir& dir, const Bytes& bytes) {
     const std::string name = (dir / "job").string();
     test::write_file(dir / "job.bmp", bytes);
     test::write_file(dir / "job.bas", std::string(earlier_table));
-    const auto [result, printed] = run_job(convert_bmp_to_bas, name);
+    const auto [status, printed] = run_job("-b", name);
 
     const BmpImagePtr image(bmp_load_from_memory(bytes));
     std::string expected_message;
@@ -141,10 +147,10 @@ std::string check_image_job(const test::TempDir& dir, const Bytes& bytes) {
     if (test::folder_entries(dir.path) != std::vector<std::string>{"job.bas", "job.bmp"}) return "left other files";
     const std::string table = test::read_file(dir / "job.bas");
     if (!expected_message.empty()) {
-        if (result != 1) return "refused with result " + std::to_string(result);
+        if (status != 1) return "refused with status " + std::to_string(status);
         return table == earlier_table ? "" : "changed the earlier table";
     }
-    if (result != 0) return "accepted with result " + std::to_string(result);
+    if (status != 0) return "accepted with status " + std::to_string(status);
     if (table != in_memory(write_image_table, *image, name)) return "wrote another table than the writer makes";
     const auto values = static_cast<std::size_t>(std::count(table.begin(), table.end(), ',')) + 1;
     if (!table.ends_with(" }\n") || values != 4 + std::size_t{3} * image->width * image->height) {
@@ -158,19 +164,17 @@ std::string check_font_job(const test::TempDir& dir, const Bytes& bytes) {
     const std::string name = (dir / "job").string();
     test::write_file(dir / "job.bff", bytes);
     test::write_file(dir / "job.bas", std::string(earlier_table));
-    const auto [result, printed] = run_job(convert_font_to_bas, name);
+    const auto [status, printed] = run_job("-f", name);
 
     PackedFont font;
-    const FontJobResult expected = pack_font(bytes, font);
-    if (expected != font_job_ok && expected != font_job_invalid_font) {
-        return "packing gave result " + std::to_string(expected);
-    }
-    const std::string expected_message = expected == font_job_ok ? "" : "\nInvalid font file " + name + ".bff";
+    const JobResult expected = pack_font(bytes, font);
+    if (expected != JobResult::Done && expected != JobResult::InvalidFont) return "packing neither packed nor refused";
+    const std::string expected_message = expected == JobResult::Done ? "" : "\nInvalid font file " + name + ".bff";
     if (printed != expected_message) return "printed \"" + printed + "\", not \"" + expected_message + "\"";
-    if (result != expected) return "gave result " + std::to_string(result) + ", not " + std::to_string(expected);
+    if (status != (expected == JobResult::Done ? 0 : 1)) return "ended with status " + std::to_string(status);
     if (test::folder_entries(dir.path) != std::vector<std::string>{"job.bas", "job.bff"}) return "left other files";
     const std::string table = test::read_file(dir / "job.bas");
-    if (expected != font_job_ok) return table == earlier_table ? "" : "changed the earlier table";
+    if (expected != JobResult::Done) return table == earlier_table ? "" : "changed the earlier table";
     if (table != in_memory(write_font_table, font, name)) return "wrote another table than the writer makes";
     const auto values = static_cast<std::size_t>(std::count(table.begin(), table.end(), 'x'));
     if (!table.ends_with("00 }\n ") || values != 4 + 9 + font.glyphs.size()) return "wrote a table without its values";

@@ -4,9 +4,10 @@
 #include <cerrno>
 #include <string>
 
-#include "file_io.h"
-#include "test_support.h"
-#include "text_output.h"
+#include "io/file_io.h"
+#include "fixtures.h"
+#include "run_program.h"
+#include "io/text_output.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ TEST(TextOutput, SendsEverythingInBlocksOfTheGivenSize) {
     text_output_put_decimal(out, 18446744073709551615ull);
     char* cursor = text_output_reserve(out, 6);  // more than a block: the buffer grows
     for (const char c : std::string("uvwxyz")) *cursor++ = c;
-    text_output_commit(out, cursor);
+    text_output_advance(out, cursor);
     ASSERT_TRUE(text_output_flush(out));
     std::string all;
     for (const auto& block : blocks) all += block;
@@ -108,29 +109,53 @@ TEST_F(ReplacingFileTest, TheTemporaryNameStaysShortForALongTarget) {
     EXPECT_EQ(test::folder_entries(dir.path), std::vector<std::string>{long_name + ".bas"});
 }
 
-TEST_F(ReplacingFileTest, ReadFileBytes) {
-    ByteBuffer bytes;
+// Reading a bounded range from a file: exactly the bytes asked for, going on
+// from where the last read stopped; Short, with the buffer as it was, when
+// the file ends first; nothing allocated for bytes a file of known length
+// cannot hold.
+TEST_F(ReplacingFileTest, ReadBytes) {
     EXPECT_FALSE(open_file(dir / "missing", "rb"));
     const std::string contents(100000, 'q');
     test::write_file(dir / "full", contents + "tail");
     const FilePtr file = open_file(dir / "full", "rb");
     ASSERT_TRUE(file);
-    // Up to a limit, whatever was expected; then on to the end.
-    ASSERT_EQ(read_file_bytes(file.get(), bytes, 100000, 10), read_file_ok);
+    ByteSource source = file_source(file.get());
+    ASSERT_EQ(source.remaining, std::optional<std::uint64_t>(100004));
+    ByteBuffer bytes;
+    ASSERT_EQ(read_bytes(source, bytes, 100000), ReadResult::Complete);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), contents);
-    ASSERT_EQ(read_file_bytes(file.get(), bytes, UINT64_MAX, 0), read_file_ok);
+    EXPECT_EQ(read_bytes(source, bytes, 5), ReadResult::Short);
+    EXPECT_EQ(bytes.size(), 100000u);
+    ASSERT_EQ(read_bytes(source, bytes, 4), ReadResult::Complete);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), contents + "tail");
-    // An expected size past what one buffer can address is no memory, not an
-    // exception (found by the file layer's fuzz target).
-    const FilePtr again = open_file(dir / "full", "rb");
-    ASSERT_TRUE(again);
-    EXPECT_EQ(read_file_bytes(again.get(), bytes, UINT64_MAX, UINT64_MAX - 1), read_file_no_memory);
+    EXPECT_EQ(read_bytes(source, bytes, 0), ReadResult::Complete);
+
+    // A count past what one buffer can address is no memory, not an exception.
+    ByteSource unknown = memory_source(bytes);
+    unknown.remaining.reset();
+    EXPECT_EQ(read_bytes(unknown, bytes, UINT64_MAX - 1), ReadResult::NoMemory);
+
     // A folder opens on some systems but cannot be read.
     const FilePtr folder = open_file(dir.path, "rb");
     if (folder) {
+        ByteSource folder_source = file_source(folder.get());
         bytes.clear();
-        EXPECT_EQ(read_file_bytes(folder.get(), bytes, UINT64_MAX, 0), read_file_open_failed);
+        EXPECT_EQ(read_bytes(folder_source, bytes, 10), ReadResult::Failed);
     }
+}
+
+// A source of unknown length (a pipe) is read in growing steps: exactly the
+// bytes asked for, or Short when it ends first.
+TEST_F(ReplacingFileTest, ReadBytesOfUnknownLength) {
+    const test::Bytes data = test::pattern(3'000'000, 1);
+    ByteSource source = memory_source(data);
+    source.remaining.reset();
+    ByteBuffer bytes;
+    ASSERT_EQ(read_bytes(source, bytes, 2'500'000), ReadResult::Complete);
+    EXPECT_EQ(test::bytes_of(bytes), test::Bytes(data.begin(), data.begin() + 2'500'000));
+    EXPECT_EQ(skip_bytes(source, 100'000), ReadResult::Complete);
+    EXPECT_EQ(read_bytes(source, bytes, 400'001), ReadResult::Short);
+    EXPECT_EQ(bytes.size(), 2'500'000u);
 }
 
 TEST_F(ReplacingFileTest, ExclusiveOpeningNeverTouchesAnExistingFile) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "utf16.h"
+#include "io/utf16.h"
 
 namespace {
 

@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "font/bff.h"
-#include "font/font_writers.h"
-#include "font/packed_font.h"
-#include "text_output.h"
+#include "font/font_job.h"
+#include "font/font_table.h"
+#include "io/text_output.h"
 
 namespace {
 
@@ -207,7 +207,7 @@ void check_font(const std::string& program, const fs::path& folder, const BffHea
     const std::uint64_t row_bytes = std::uint64_t{3} * header.image_width;
     {
         std::FILE* file = std::fopen(input.c_str(), "wb");
-        const std::vector<std::uint8_t> head = encode_bff(header, {});
+        const std::vector<std::uint8_t> head = bff_encode(header, {});
         bool written = file != nullptr && write_all(file, head.data(), head.size());
         // A pattern of set and clear pixels; only the third byte counts.
         std::vector<std::uint8_t> row(row_bytes);
@@ -234,7 +234,7 @@ void check_font(const std::string& program, const fs::path& folder, const BffHea
     std::string expected;
     {
         PackedFont font;
-        if (read_packed_font(input, font) != font_job_ok) {
+        if (read_font(input, font) != JobResult::Done) {
             fail(std::string(label) + ": the font does not pack in memory");
         } else {
             TextOutput out = text_output_open(string_sink(expected));
@@ -250,14 +250,8 @@ void check_font(const std::string& program, const fs::path& folder, const BffHea
 }
 
 BffHeader font_header(std::uint32_t columns, std::uint32_t rows, std::uint32_t cell_width, std::uint32_t cell_height) {
-    BffHeader header;
-    header.magic = 0xbff2;
-    header.image_width = columns * cell_width;
-    header.image_height = rows * cell_height;
-    header.cell_width = cell_width;
-    header.cell_height = cell_height;
-    header.bits_per_pixel = 24;
-    header.first_char = 0;  // codes 0 to 128 packed: the most records a font has
+    // First code 0: codes 0 to 128 packed, the most records a font has.
+    BffHeader header = bff_grid_header(columns, rows, cell_width, cell_height, 0);
     for (std::size_t code = 0; code < header.char_widths.size(); ++code) {
         header.char_widths[code] = static_cast<std::uint8_t>(code % 90 + 1);
     }

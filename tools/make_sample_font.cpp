@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "file_io.h"
+#include "io/file_io.h"
 #include "font/bff.h"
 
 namespace {
@@ -60,14 +60,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: make_sample_font OUTPUT.bff\n", stderr);
         return 2;
     }
-    BffHeader header;
-    header.magic = 0xbff2;
-    header.image_width = cells_per_row * cell_size;
-    header.image_height = grid_rows * cell_size;
-    header.cell_width = cell_size;
-    header.cell_height = cell_size;
-    header.bits_per_pixel = 24;
-    header.first_char = first_code;
+    BffHeader header = bff_grid_header(cells_per_row, grid_rows, cell_size, cell_size, first_code);
     for (std::size_t code = first_code; code < first_code + glyph_columns.size(); ++code) {
         header.char_widths[code] = advance_width;
     }
@@ -85,5 +78,5 @@ int main(int argc, char** argv) {
         }
     }
 
-    return write_file_bytes(path_from_name(argv[1]), encode_bff(header, pixels)) ? 0 : 1;
+    return write_file_bytes(path_from_name(argv[1]), bff_encode(header, pixels)) ? 0 : 1;
 }

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "image/bmp.h"
+#include "bmp/bmp.h"
+#include "io/file_io.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
             bmp_put_pixel_rgb(image.get(), x, y, colour.red, colour.green, colour.blue);
         }
     }
-    bmp_save(image.get(), argv[1]);
-    return bmp_status() == BmpStatus::Success ? 0 : 1;
+    const bool written =
+        write_file_with(path_from_name(argv[1]), [&image](const ByteSink& sink) { return bmp_encode(*image, sink); });
+    return written ? 0 : 1;
 }

@@ -1,5 +1,19 @@
 // BFF font files: a 276-byte header followed by a picture of three bytes per
-// pixel in which every character occupies one cell of a regular grid.
+// pixel, row by row without padding, in which every character occupies one
+// cell of a regular grid. Cell i holds character first_char + i, cells
+// counted row by row from the picture's top left corner.
+//
+//   offset size field           encoding
+//    0      2   magic           high byte first (kept, never checked)
+//    2      4   image_width     little-endian: pixels per picture row
+//    6      4   image_height    little-endian: picture rows
+//   10      4   cell_width      little-endian: includes the cell's last
+//                               column, which is spacing and never packed
+//   14      4   cell_height     little-endian
+//   18      1   bits_per_pixel  kept; pixels are always 3 bytes
+//   19      1   first_char      the code of cell 0
+//   20    256   char_widths     advance width of codes 0 to 255
+//  276      ... pixel data      a pixel is set when its third byte is not 0
 #pragma once
 
 #include <array>
@@ -8,41 +22,29 @@
 #include <span>
 #include <vector>
 
-// The file layout, one field per row. Multi-byte fields are little-endian,
-// except `magic`, which is stored high byte first.
-struct BffField {
-    std::size_t offset;
-    std::size_t size;
-};
-inline constexpr BffField bff_magic{0, 2};
-inline constexpr BffField bff_image_width{2, 4};
-inline constexpr BffField bff_image_height{6, 4};
-inline constexpr BffField bff_cell_width{10, 4};
-inline constexpr BffField bff_cell_height{14, 4};
-inline constexpr BffField bff_bits_per_pixel{18, 1};
-inline constexpr BffField bff_first_char{19, 1};
-inline constexpr BffField bff_char_widths{20, 256};
 inline constexpr std::size_t bff_header_size = 276;  // pixel data follow
 
 struct BffHeader {
-    std::uint16_t magic = 0;         // kept, never checked
-    std::uint32_t image_width = 0;   // pixels per picture row
-    std::uint32_t image_height = 0;  // picture rows
-    std::uint32_t cell_width = 0;    // includes the unsampled last column
+    std::uint16_t magic = 0;
+    std::uint32_t image_width = 0;
+    std::uint32_t image_height = 0;
+    std::uint32_t cell_width = 0;
     std::uint32_t cell_height = 0;
-    std::uint8_t bits_per_pixel = 0;              // kept; pixels are always 3 bytes
-    std::uint8_t first_char = 0;                  // character code of cell 0
-    std::array<std::uint8_t, 256> char_widths{};  // advance width by code
+    std::uint8_t bits_per_pixel = 0;
+    std::uint8_t first_char = 0;
+    std::array<std::uint8_t, 256> char_widths{};
 };
 
-// First byte least significant.
-std::uint32_t read_le32(std::span<const std::uint8_t, 4> bytes);
-
-// Fills `header` from the start of `file` and points `pixel_data` at the rest
-// of it (no copy). False, with nothing filled, when `file` is shorter than the
-// header. Nothing else is checked here.
-bool read_bff_font(std::span<const std::uint8_t> file, BffHeader& header, std::span<const std::uint8_t>& pixel_data);
+// The header in a file's first 276 bytes. Nothing is checked here.
+BffHeader bff_decode_header(std::span<const std::uint8_t, bff_header_size> bytes);
 
 // The bytes of a BFF file with `header` and `pixel_data`: the inverse of
-// read_bff_font, for tools that make fonts and for tests.
-std::vector<std::uint8_t> encode_bff(const BffHeader& header, std::span<const std::uint8_t> pixel_data);
+// bff_decode_header, for the tools and tests that make fonts.
+std::vector<std::uint8_t> bff_encode(const BffHeader& header, std::span<const std::uint8_t> pixel_data);
+
+// The header of a grid of columns x rows cells, each cell_width x
+// cell_height pixels, cell 0 holding `first_char`; magic 0xbff2, 24 bits per
+// pixel and every advance width 0. The generators, tests, benchmarks and
+// fuzzers draw their fonts on it.
+BffHeader bff_grid_header(std::uint32_t columns, std::uint32_t rows, std::uint32_t cell_width,
+                          std::uint32_t cell_height, std::uint8_t first_char);

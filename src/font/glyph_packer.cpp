@@ -1,11 +1,12 @@
 #include "font/glyph_packer.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
 constexpr std::uint32_t max_cell_area = 65535;  // the cell area is a 16-bit figure
-constexpr std::uint32_t last_scanned_width = 128;
+constexpr std::uint32_t last_scanned_code = 128;
 constexpr std::uint8_t min_width_start = 100;
 
 // The last sampled byte of cell `cell`, as an index into the pixel data.
@@ -24,23 +25,20 @@ inline std::uint32_t sample_bits(const std::uint8_t* sample, std::uint32_t count
     return bits;
 }
 
-}  // namespace
-
 FontMetrics font_metrics(const BffHeader& header) {
     FontMetrics metrics;
-    if (header.cell_width == 0 || header.cell_height == 0) return metrics;
     metrics.columns = static_cast<std::uint16_t>(header.image_width / header.cell_width);
-    metrics.glyph_count = static_cast<std::uint16_t>(header.image_height / header.cell_height * metrics.columns);
+    metrics.cell_count = static_cast<std::uint16_t>(header.image_height / header.cell_height * metrics.columns);
     const auto cell_area = static_cast<std::uint16_t>(header.cell_width * header.cell_height);
     // The table size is formed as a signed 32-bit product and divided toward
     // zero; fonts whose product passes 2^31 get the value the device expects.
-    const auto product = static_cast<std::int32_t>(std::uint32_t{cell_area} * metrics.glyph_count);
+    const auto product = static_cast<std::int32_t>(std::uint32_t{cell_area} * metrics.cell_count);
     metrics.table_size = static_cast<std::uint16_t>(product / 8);
     metrics.bytes_per_glyph = static_cast<std::uint16_t>(cell_area / 8 + (cell_area % 8 != 0 ? 1 : 0));
 
-    // The scan starts at entry 0 whatever first_char is, and stops at 128.
+    // The scan starts at entry 0 whatever first_char is, and stops at code 128.
     metrics.min_width = min_width_start;
-    const std::uint32_t scanned = std::min<std::uint32_t>(metrics.glyph_count, last_scanned_width + 1);
+    const std::uint32_t scanned = std::min<std::uint32_t>(metrics.cell_count, last_scanned_code + 1);
     for (std::uint32_t code = 0; code < scanned; ++code) {
         metrics.max_width = std::max(metrics.max_width, header.char_widths[code]);
         metrics.min_width = std::min(metrics.min_width, header.char_widths[code]);
@@ -52,49 +50,29 @@ FontMetrics font_metrics(const BffHeader& header) {
 
 GlyphRange packed_glyph_range(const BffHeader& header, const FontMetrics& metrics) {
     const std::uint32_t first = header.first_char;
-    std::uint32_t end = std::uint32_t{metrics.glyph_count} + 32;
-    end = std::min(end, first + metrics.glyph_count);  // only codes that name a cell
-    end = std::min(end, first <= 129 ? 129u : 256u);   // the stop at 129, or at the last code
+    std::uint32_t end = std::uint32_t{metrics.cell_count} + 32;
+    end = std::min(end, first + metrics.cell_count);  // only codes that name a cell
+    end = std::min(end, first <= 129 ? 129u : 256u);  // the stop at 129, or at the last code
     return GlyphRange{first, end > first ? end - first : 0};
 }
 
-namespace {
-
-bool cell_size_fits(const BffHeader& header) {
-    return header.cell_width != 0 && header.cell_height != 0 &&
-           std::uint64_t{header.cell_width} * header.cell_height <= max_cell_area;
+std::uint32_t record_count(const FontMetrics& metrics, std::uint32_t packed_count) {
+    const std::uint32_t size = metrics.bytes_per_glyph;
+    const std::uint32_t covered = (std::uint32_t{metrics.table_size} + size - 1) / size;
+    return std::max(covered, packed_count) + 1;
 }
 
-}  // namespace
-
-std::uint64_t sampled_pixel_bytes(const BffHeader& header) {
-    if (!cell_size_fits(header)) return 0;
-    const FontMetrics metrics = font_metrics(header);
-    const GlyphRange range = packed_glyph_range(header, metrics);
-    // Cells are addressed in picture order, so the last packed cell holds the
-    // last sampled byte. A cell one pixel wide is not sampled at all.
-    if (range.count == 0 || header.cell_width == 1) return 0;
-    return last_sample_offset(header, metrics, range.count - 1) + 1;
-}
-
-FontCheck check_font(const BffHeader& header, std::size_t pixel_data_size) {
-    if (!cell_size_fits(header)) return font_bad_cell_size;
-    return sampled_pixel_bytes(header) > pixel_data_size ? font_short_pixel_data : font_fits;
-}
-
-int pack_glyphs(const BffHeader& header, FontMetrics& metrics, std::span<const std::uint8_t> pixel_data,
-                std::span<std::uint8_t> glyph_buffer) {
-    metrics = font_metrics(header);
-    if (check_font(header, pixel_data.size()) != font_fits) return -1;
-    const GlyphRange range = packed_glyph_range(header, metrics);
+// Writes the records of `layout.packed` one after another from the start of
+// `records`, which holds them; the pixel data hold every sampled byte.
+void pack_glyphs(const FontLayout& layout, std::span<const std::uint8_t> pixel_data, std::uint8_t* records) {
+    const BffHeader& header = layout.header;
+    const FontMetrics& metrics = layout.metrics;
     const std::size_t record_size = metrics.bytes_per_glyph;
-    if (glyph_buffer.size() / record_size < range.count) return -1;
-
     const std::size_t row_bytes = std::size_t{3} * header.image_width;
     const std::uint32_t samples_per_row = header.cell_width - 1;
-    for (std::uint32_t cell = 0; cell < range.count; ++cell) {
-        std::uint8_t* record = glyph_buffer.data() + cell * record_size;
-        record[0] = header.char_widths[range.first_code + cell];
+    for (std::uint32_t cell = 0; cell < layout.packed.count; ++cell) {
+        std::uint8_t* record = records + cell * record_size;
+        record[0] = header.char_widths[layout.packed.first_code + cell];
         const std::size_t first_row = std::size_t{cell / metrics.columns} * header.cell_height;
         const std::size_t first_column = std::size_t{cell % metrics.columns} * header.cell_width;
 
@@ -133,5 +111,41 @@ int pack_glyphs(const BffHeader& header, FontMetrics& metrics, std::span<const s
         const auto last = static_cast<std::uint8_t>(pending != 0 ? bits << (8 - pending) : 0);
         std::fill(bitmap, record + record_size, last);
     }
-    return static_cast<int>(range.count);
+}
+
+}  // namespace
+
+FontLayout font_layout(const BffHeader& header) {
+    FontLayout layout;
+    layout.header = header;
+    layout.cell_size_fits = header.cell_width != 0 && header.cell_height != 0 &&
+                            std::uint64_t{header.cell_width} * header.cell_height <= max_cell_area;
+    if (!layout.cell_size_fits) return layout;
+    layout.metrics = font_metrics(header);
+    layout.packed = packed_glyph_range(header, layout.metrics);
+    layout.record_count = record_count(layout.metrics, layout.packed.count);
+    // Cells are addressed in picture order, so the last packed cell holds the
+    // last sampled byte. A cell one pixel wide is not sampled at all.
+    if (layout.packed.count != 0 && header.cell_width != 1) {
+        layout.sampled_bytes = last_sample_offset(header, layout.metrics, layout.packed.count - 1) + 1;
+    }
+    return layout;
+}
+
+JobResult pack_font(const FontLayout& layout, std::span<const std::uint8_t> pixel_data, PackedFont& font) {
+    if (!layout.cell_size_fits || layout.sampled_bytes > pixel_data.size()) return JobResult::InvalidFont;
+    font.layout = layout;
+    try {
+        font.glyphs.assign(std::size_t{layout.record_count} * layout.metrics.bytes_per_glyph, 0);
+    } catch (const std::bad_alloc&) {
+        return JobResult::NoMemory;
+    }
+    pack_glyphs(layout, pixel_data, font.glyphs.data());
+    return JobResult::Done;
+}
+
+JobResult pack_font(std::span<const std::uint8_t> file, PackedFont& font) {
+    if (file.size() < bff_header_size) return JobResult::InvalidFont;
+    const FontLayout layout = font_layout(bff_decode_header(file.first<bff_header_size>()));
+    return pack_font(layout, file.subspan(bff_header_size), font);
 }

@@ -5,20 +5,25 @@
 // column left out and rows running on without byte alignment. When the bits
 // end inside a byte, that pending byte fills every remaining byte of the
 // record; when the record has no room left for it, it is dropped.
+//
+// font_layout works out once, from the header alone, everything packing and
+// the writers need; pack_font is the one checked way to pack.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "font/bff.h"
+#include "job_result.h"
 
 // The figures of a packed font. The 16-bit and 8-bit fields hold their values
 // truncated to that width; the device reads them so.
 struct FontMetrics {
     std::uint16_t columns = 0;          // cells per grid row
-    std::uint16_t glyph_count = 0;      // cells in the grid
-    std::uint16_t table_size = 0;       // glyph_count x cell area / 8, as the table header states it
+    std::uint16_t cell_count = 0;       // cells in the grid
+    std::uint16_t table_size = 0;       // cell_count x cell area / 8, as the table header states it
     std::uint16_t bytes_per_glyph = 0;  // length of every record
     std::uint8_t glyph_width = 0;       // cell_width - 1
     std::uint8_t glyph_height = 0;      // cell_height
@@ -33,31 +38,37 @@ struct GlyphRange {
     std::uint32_t count = 0;
 };
 
-enum FontCheck : int {
-    font_fits = 0,
-    font_bad_cell_size = 1,     // a cell side of 0, or a cell of 65,536 pixels or more
-    font_short_pixel_data = 2,  // packing would sample past the end of the pixel data
+// Everything packing works out from a font's header.
+struct FontLayout {
+    BffHeader header;
+    FontMetrics metrics;
+    // The codes packed: from first_char while the code stays below
+    // cell_count + 32 and below 129 (when starting at or below 129), names a
+    // cell of the grid, and does not pass 255.
+    GlyphRange packed;
+    // The records the writers print: one per packed glyph, at least as many
+    // as the table size covers, and a closing zero record.
+    std::uint32_t record_count = 0;
+    // A cell side of at least 1 and a cell area below 65,536 pixels: the only
+    // cells packing takes.
+    bool cell_size_fits = false;
+    // How many bytes of pixel data packing reads: up to the last sampled byte
+    // of the last packed cell; 0 when nothing is sampled.
+    std::uint64_t sampled_bytes = 0;
 };
 
-FontMetrics font_metrics(const BffHeader& header);
+FontLayout font_layout(const BffHeader& header);
 
-// The codes packed: from first_char while the code stays below glyph_count + 32
-// and below 129 (when starting at or below 129), names a cell of the grid,
-// and does not pass 255.
-GlyphRange packed_glyph_range(const BffHeader& header, const FontMetrics& metrics);
+struct PackedFont {
+    FontLayout layout;
+    std::vector<std::uint8_t> glyphs;  // record_count records of bytes_per_glyph bytes
+};
 
-// How many bytes of pixel data packing reads: up to the last sampled byte of
-// the last packed cell; 0 when nothing is sampled or the cell size is out of
-// range.
-std::uint64_t sampled_pixel_bytes(const BffHeader& header);
+// Packs `pixel_data` as `layout` describes: InvalidFont when the cell size
+// does not fit or the data end before the last sampled byte, NoMemory when
+// there is no memory for the records, Done otherwise.
+JobResult pack_font(const FontLayout& layout, std::span<const std::uint8_t> pixel_data, PackedFont& font);
 
-// Whether the packer can take the font: cell size in range, and every sampled
-// byte inside the `pixel_data_size` bytes of pixel data.
-FontCheck check_font(const BffHeader& header, std::size_t pixel_data_size);
-
-// Fills `metrics` and writes the records of packed_glyph_range() one after
-// another from the start of `glyph_buffer`, which must hold them. Returns the
-// number of records written, or -1 (nothing written) for a font that
-// check_font() refuses or a glyph buffer that is too small.
-int pack_glyphs(const BffHeader& header, FontMetrics& metrics, std::span<const std::uint8_t> pixel_data,
-                std::span<std::uint8_t> glyph_buffer);
+// The same for a whole BFF file in memory; InvalidFont too for a file shorter
+// than its header.
+JobResult pack_font(std::span<const std::uint8_t> file, PackedFont& font);

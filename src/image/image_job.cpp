@@ -1,0 +1,30 @@
+#include "image/image_job.h"
+
+#include "bmp/bmp.h"
+#include "image/image_table.h"
+#include "io/file_io.h"
+#include "io/text_output.h"
+
+std::string image_input_path(std::string_view name) {
+    return std::string(name) + ".bmp";
+}
+
+std::string image_table_path(std::string_view name) {
+    return std::string(name) + ".bas";
+}
+
+JobResult convert_bmp_to_bas(std::string_view name) {
+    // Every reason the module may have for refusing the file reads the same
+    // to the user: the file cannot be opened as a picture.
+    const BmpImagePtr image(bmp_load(image_input_path(name).c_str()));
+    if (!image) return JobResult::InputUnreadable;
+    if (image->depth != 24) return JobResult::WrongColourDepth;
+    if (image->width > image_table_max_side || image->height > image_table_max_side) return JobResult::ImageTooLarge;
+
+    ReplacingFile output;
+    if (!replacing_file_open(output, path_from_name(image_table_path(name)))) return JobResult::OutputNotCreated;
+    TextOutput out = text_output_open(replacing_file_sink(output));
+    const bool written = write_image_table(*image, name, out);
+    if (!text_output_flush(out) || !written || !replacing_file_commit(output)) return JobResult::WriteFailed;
+    return JobResult::Done;
+}

@@ -1,0 +1,117 @@
+#include "image/image_table.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+constexpr std::string_view continuation = " \\\n";
+constexpr std::uint32_t pixels_per_line = 6;
+
+// ",0" to ",63" for every 8-bit channel value (the value shifted right by
+// two), each as one 32-bit word: the text in its first bytes and its length in
+// the last. A channel costs one load and one store of the whole word, and the
+// cursor moves on by the length; the bytes stored past the text are
+// overwritten by what follows or lie past the end of the output.
+constexpr std::array<std::uint32_t, 256> channel_words = [] {
+    std::array<std::uint32_t, 256> words{};
+    for (std::size_t channel = 0; channel < 256; ++channel) {
+        const auto value = static_cast<char>(channel >> 2);
+        const std::array<char, 4> text =
+            value < 10 ? std::array<char, 4>{',', char('0' + value), 0, 2}
+                       : std::array<char, 4>{',', char('0' + value / 10), char('0' + value % 10), 3};
+        words[channel] = std::bit_cast<std::uint32_t>(text);
+    }
+    return words;
+}();
+
+// The length byte is the word's last byte in memory.
+constexpr std::uint32_t text_length(std::uint32_t word) {
+    return std::endian::native == std::endian::little ? word >> 24 : word & 0xff;
+}
+
+inline char* put_channel(char* cursor, std::uint8_t channel) {
+    const std::uint32_t word = channel_words[channel];
+    std::memcpy(cursor, &word, sizeof word);
+    return cursor + text_length(word);
+}
+
+// `count` pixels from `pixel` on: red, green and blue of each, stored blue,
+// green, red. With a constant count (a whole line) the loop unrolls.
+inline char* put_pixels(char* cursor, const std::uint8_t* pixel, std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i, pixel += 3) {
+        cursor = put_channel(cursor, pixel[2]);
+        cursor = put_channel(cursor, pixel[1]);
+        cursor = put_channel(cursor, pixel[0]);
+    }
+    return cursor;
+}
+
+inline char* put_continuation(char* cursor) {
+    std::memcpy(cursor, continuation.data(), continuation.size());
+    return cursor + continuation.size();
+}
+
+void put_size_byte(TextOutput& out, std::uint32_t value, bool first) {
+    if (!first) text_output_put(out, ",");
+    text_output_put_decimal(out, value & 0xff);
+}
+
+}  // namespace
+
+bool image_table_in_flash(std::uint32_t width, std::uint32_t height) {
+    constexpr std::uint64_t plain_limit = 15000;
+    return std::uint64_t{3} * width * height > plain_limit;
+}
+
+bool write_image_table(const BmpImage& image, std::string_view constant_name, TextOutput& out) {
+    const std::uint32_t width = image.width;
+    const std::uint32_t height = image.height;
+    if (image.depth != 24) return false;
+    text_output_put(out, image_table_in_flash(width, height) ? "\nconstant flash " : "\nconstant ");
+    text_output_put(out, constant_name);
+    text_output_put(out, "$ { ");
+    put_size_byte(out, height >> 8, true);
+    put_size_byte(out, height, false);
+    put_size_byte(out, width >> 8, false);
+    put_size_byte(out, width, false);
+    text_output_put(out, continuation);
+
+    // Rows from the top, walked directly. A line break follows every 6th pixel
+    // of the whole picture, not of the row, so each row is written as the end
+    // of the line the previous row left open, whole lines, and the start of
+    // the next line. Room for a row: at most 9 bytes a pixel, a line break
+    // every 6 pixels and one more, and the byte a channel stores past its text.
+    const std::size_t row_text_limit = std::size_t{width} * 9 + (width / pixels_per_line + 2) * continuation.size() + 1;
+    std::uint32_t line_pixels = 0;  // pixels on the open line
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::span<const std::uint8_t> row = bmp_row(&image, y);
+        if (row.size() < std::size_t{3} * width) return false;  // a record whose buffer does not match it
+        const std::uint8_t* pixel = row.data();
+        std::uint32_t left = width;
+        char* cursor = text_output_reserve(out, row_text_limit);
+        if (line_pixels != 0) {
+            const std::uint32_t count = std::min(left, pixels_per_line - line_pixels);
+            cursor = put_pixels(cursor, pixel, count);
+            pixel += 3 * count;
+            left -= count;
+            line_pixels += count;
+            if (line_pixels == pixels_per_line) {
+                cursor = put_continuation(cursor);
+                line_pixels = 0;
+            }
+        }
+        for (; left >= pixels_per_line; left -= pixels_per_line, pixel += 3 * pixels_per_line) {
+            cursor = put_continuation(put_pixels(cursor, pixel, pixels_per_line));
+        }
+        if (left != 0) {
+            cursor = put_pixels(cursor, pixel, left);
+            line_pixels = left;
+        }
+        text_output_advance(out, cursor);
+    }
+    text_output_put(out, " }\n");
+    return true;
+}

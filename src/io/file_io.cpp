@@ -1,0 +1,293 @@
+#include "io/file_io.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "io/memory_advice.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include "io/utf16.h"
+#endif
+
+#ifdef _WIN32
+
+namespace {
+
+// Windows opens a path of MAX_PATH (260) characters or more only in its long
+// form, "\\?\" and the full path. Shorter paths keep the ordinary form, so
+// that they mean exactly what they mean to every other program; the margin
+// leaves room for the temporary name that replaces the file name of an output.
+constexpr std::size_t long_path = 260 - 32;
+
+// `full` in the long form, which takes every character literally: `full` is
+// absolute already, with backslashes only and no `.` or `..`.
+std::filesystem::path long_path_form(const std::wstring& full) {
+    if (full.starts_with(LR"(\\?\)") || full.starts_with(LR"(\\.\)")) return full;
+    if (full.starts_with(LR"(\\)")) return std::filesystem::path(LR"(\\?\UNC\)" + full.substr(2));
+    return std::filesystem::path(LR"(\\?\)" + full);
+}
+
+}  // namespace
+
+#endif
+
+std::filesystem::path path_from_name(std::string_view name) {
+#ifdef _WIN32
+    // Windows names files in UTF-16, and the driver hands on its arguments in
+    // UTF-8, so any name works, whatever the system code page.
+    const std::u16string wide = utf16_from_utf8(name);
+    std::filesystem::path path(std::wstring(wide.begin(), wide.end()));
+    // The full path: backslashes only, `.` and `..` resolved.
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(path, error);
+    if (error || full.native().size() < long_path) return path;
+    // An absolute path may come back as given, with `/`, `.` or `..` in it,
+    // which the long form would take literally.
+    full = full.lexically_normal();
+    full.make_preferred();
+    return long_path_form(full.native());
+#else
+    return std::filesystem::path(std::string(name));
+#endif
+}
+
+FilePtr open_file(const std::filesystem::path& path, const char* mode) {
+#ifdef _WIN32
+    std::wstring wide_mode(mode, mode + std::strlen(mode));
+    const std::size_t exclusive = wide_mode.find(L'x');
+    if (exclusive == std::wstring::npos) return FilePtr(_wfopen(path.c_str(), wide_mode.c_str()));
+    // The C runtime's fopen knows no "x": create the file exclusively first.
+    wide_mode.erase(exclusive, 1);
+    const int access = wide_mode.find(L'+') == std::wstring::npos ? _O_WRONLY : _O_RDWR;
+    const int descriptor = _wopen(path.c_str(), access | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (descriptor < 0) return nullptr;
+    std::FILE* file = _wfdopen(descriptor, wide_mode.c_str());
+    if (file == nullptr) _close(descriptor);
+    return FilePtr(file);
+#else
+    return FilePtr(std::fopen(path.c_str(), mode));
+#endif
+}
+
+namespace {
+
+// Positions as 64-bit numbers: `long` is 32 bits on Windows, too short for a
+// file of 2 GiB or more.
+#ifdef _WIN32
+std::int64_t tell(std::FILE* file) {
+    return _ftelli64(file);
+}
+int seek(std::FILE* file, std::int64_t offset, int origin) {
+    return _fseeki64(file, offset, origin);
+}
+#else
+std::int64_t tell(std::FILE* file) {
+    return std::ftell(file);
+}
+int seek(std::FILE* file, std::int64_t offset, int origin) {
+    return std::fseek(file, offset, origin);
+}
+#endif
+
+std::optional<std::uint64_t> remaining_file_bytes(std::FILE* file) {
+    // Pipes and terminals cannot seek; their length stays unknown.
+    const std::int64_t start = tell(file);
+    if (start < 0 || seek(file, 0, SEEK_END) != 0) return std::nullopt;
+    const std::int64_t end = tell(file);
+    if (seek(file, start, SEEK_SET) != 0 || end < start) return std::nullopt;
+    return static_cast<std::uint64_t>(end - start);
+}
+
+// The step in which a source of unknown length is read, so that a claim of
+// gigabytes costs at most about this much before the source runs out.
+constexpr std::size_t unknown_length_step = std::size_t{1} << 20;
+// Buffers from this size on are worth backing with large pages.
+constexpr std::uint64_t large_buffer = std::uint64_t{2} << 20;
+
+// Moves up to `count` bytes from the source to `into`; fewer only at its end
+// or on a read error.
+std::size_t pull(ByteSource& source, std::uint8_t* into, std::size_t count) {
+    if (count == 0) return 0;
+    std::size_t got = 0;
+    if (source.file != nullptr) {
+        got = std::fread(into, 1, count, source.file);
+    } else {
+        got = std::min(count, source.memory.size());
+        std::copy_n(source.memory.begin(), got, into);
+        source.memory = source.memory.subspan(got);
+    }
+    if (source.remaining) {
+        // A device may report a length of 0 and still deliver bytes; its
+        // length is then unknown rather than negative.
+        if (got > *source.remaining) {
+            source.remaining.reset();
+        } else {
+            *source.remaining -= got;
+        }
+    }
+    return got;
+}
+
+// Why a source delivered fewer bytes than asked for.
+ReadResult shortfall(const ByteSource& source) {
+    return source.file != nullptr && std::ferror(source.file) != 0 ? ReadResult::Failed : ReadResult::Short;
+}
+
+}  // namespace
+
+ByteSource file_source(std::FILE* file) {
+    ByteSource source;
+    source.file = file;
+    source.remaining = remaining_file_bytes(file);
+    return source;
+}
+
+ByteSource memory_source(std::span<const std::uint8_t> bytes) {
+    ByteSource source;
+    source.memory = bytes;
+    source.remaining = bytes.size();
+    return source;
+}
+
+ReadResult read_bytes(ByteSource& source, ByteBuffer& bytes, std::uint64_t count) {
+    if (source.remaining && *source.remaining < count) return ReadResult::Short;
+    const std::size_t start = bytes.size();
+    if (count > bytes.max_size() - start) return ReadResult::NoMemory;
+    const auto wanted = static_cast<std::size_t>(count);
+    try {
+        if (source.remaining) {
+            // The bytes are there: one buffer of exactly their size, its
+            // pages asked for before anything is written to them.
+            bytes.reserve(start + wanted);
+            if (count >= large_buffer) prefer_large_pages(bytes.data() + start, wanted);
+            bytes.resize(start + wanted);
+            if (pull(source, bytes.data() + start, wanted) == wanted) return ReadResult::Complete;
+        } else {
+            // Unknown length: grow with what actually arrives, so the buffer
+            // stays within a small factor of the bytes delivered.
+            std::size_t filled = start;
+            for (std::size_t added = 0; added < wanted; added = filled - start) {
+                const std::size_t step = std::min(wanted - added, std::max(added, unknown_length_step));
+                bytes.resize(filled + step);
+                const std::size_t got = pull(source, bytes.data() + filled, step);
+                filled += got;
+                if (got != step) break;
+            }
+            if (filled - start == wanted) return ReadResult::Complete;
+        }
+    } catch (const std::bad_alloc&) {
+        bytes.resize(start);
+        return ReadResult::NoMemory;
+    } catch (const std::length_error&) {
+        // More bytes than one buffer can address.
+        bytes.resize(start);
+        return ReadResult::NoMemory;
+    }
+    bytes.resize(start);
+    return shortfall(source);
+}
+
+ReadResult skip_bytes(ByteSource& source, std::uint64_t count) {
+    if (source.remaining && *source.remaining < count) return ReadResult::Short;
+    std::array<std::uint8_t, 4096> discard;
+    while (count > 0) {
+        const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(count, discard.size()));
+        if (pull(source, discard.data(), step) != step) return shortfall(source);
+        count -= step;
+    }
+    return ReadResult::Complete;
+}
+
+ByteSink file_sink(std::FILE* file) {
+    return [file](std::string_view bytes) {
+        // An empty block may have no address, which fwrite must not be given.
+        return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    };
+}
+
+namespace {
+
+// A short name of its own: the target's name may be long, and the temporary
+// name must fit wherever the target does.
+std::filesystem::path temporary_name_in(const std::filesystem::path& folder, std::uint64_t salt) {
+    static const char digits[] = "0123456789abcdef";
+    std::string name = ".basconst-";
+    for (int shift = 44; shift >= 0; shift -= 4) name += digits[(salt >> shift) & 0xf];
+    name += ".tmp";
+    return folder / name;
+}
+
+}  // namespace
+
+ReplacingFile::~ReplacingFile() {
+    if (file) {
+        file.reset();
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+    }
+}
+
+bool replacing_file_open(ReplacingFile& output, const std::filesystem::path& target) {
+    output.target = target;
+    output.write_failed = false;
+    std::random_device entropy;
+    std::mt19937_64 generator((std::uint64_t{entropy()} << 32) ^ entropy());
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        output.temporary = temporary_name_in(target.parent_path(), generator());
+        errno = 0;
+        output.file = open_file(output.temporary, "wbx");
+        if (output.file) {
+            // Output arrives in large blocks already; a second buffer only copies.
+            std::setvbuf(output.file.get(), nullptr, _IONBF, 0);
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    return false;
+}
+
+ByteSink replacing_file_sink(ReplacingFile& output) {
+    return [&output](std::string_view bytes) {
+        if (output.write_failed || !output.file) return false;
+        const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), output.file.get());
+        output.write_failed = written != bytes.size();
+        return !output.write_failed;
+    };
+}
+
+bool replacing_file_commit(ReplacingFile& output) {
+    if (!output.file) return false;
+    bool ok = !output.write_failed && std::fflush(output.file.get()) == 0 && std::ferror(output.file.get()) == 0;
+    ok = std::fclose(output.file.release()) == 0 && ok;
+    std::error_code error;
+    if (ok) std::filesystem::rename(output.temporary, output.target, error);
+    if (!ok || error) {
+        std::filesystem::remove(output.temporary, error);
+        return false;
+    }
+    return true;
+}
+
+bool write_file_with(const std::filesystem::path& path, const std::function<bool(const ByteSink&)>& write) {
+    ReplacingFile output;
+    if (!replacing_file_open(output, path)) return false;
+    return write(replacing_file_sink(output)) && replacing_file_commit(output);
+}
+
+bool write_file_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    return write_file_with(path, [bytes](const ByteSink& sink) {
+        return sink(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    });
+}

@@ -1,0 +1,103 @@
+// The file layer under the converters: files opened by name, inputs read a
+// bounded range at a time, and outputs written so that they appear complete
+// or not at all.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "io/byte_buffer.h"
+#include "io/byte_sink.h"
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// The file named by a name argument or a path built from one. On Linux names
+// are bytes as the user typed them and are never reinterpreted; on Windows they
+// are UTF-8 (as the driver passes its arguments on) and become UTF-16 names.
+std::filesystem::path path_from_name(std::string_view name);
+
+// Opens `path` with a C stdio mode ("rb", "wbx", ...); null when it fails.
+// Always give "b": files are read and written byte for byte on every platform.
+FilePtr open_file(const std::filesystem::path& path, const char* mode);
+
+// --- Reading ----------------------------------------------------------------
+
+// Where an input's bytes come from: an open file, or bytes in memory (for
+// tests, fuzzers and in-memory conversion). Every input is read through one,
+// a bounded range at a time, into a ByteBuffer.
+struct ByteSource {
+    std::FILE* file = nullptr;             // read from this stream when set,
+    std::span<const std::uint8_t> memory;  // else from these bytes
+    // The bytes still to come, when the source can tell (a regular file,
+    // memory); unknown for a pipe. A reader can then refuse a claim the
+    // source cannot supply before allocating anything for it.
+    std::optional<std::uint64_t> remaining;
+};
+
+// A file source, from the stream's current position; its length is known when
+// the stream can seek. The stream is not closed.
+ByteSource file_source(std::FILE* file);
+ByteSource memory_source(std::span<const std::uint8_t> bytes);
+
+enum class ReadResult {
+    Complete,  // every byte asked for arrived
+    Short,     // the source ended first
+    Failed,    // the source could not be read
+    NoMemory,  // no buffer for the bytes
+};
+
+// Appends the next `count` bytes of `source` to `bytes`. Never allocates for
+// bytes that cannot arrive: a source of known length that holds fewer is
+// Short at once, with nothing read, and one of unknown length is read in
+// growing steps. On any result but Complete, `bytes` holds what it held before
+// (a source of unknown length has still been read as far as it went).
+ReadResult read_bytes(ByteSource& source, ByteBuffer& bytes, std::uint64_t count);
+
+// Passes over the next `count` bytes. Short when the source ends first.
+ReadResult skip_bytes(ByteSource& source, std::uint64_t count);
+
+// --- Writing ----------------------------------------------------------------
+
+// A sink that writes to `file` and remembers nothing: the caller checks the
+// stream's close.
+ByteSink file_sink(std::FILE* file);
+
+// An output file written under a temporary name in the target's folder and
+// renamed over the target only when complete. Until then an existing target is
+// untouched, and an output that is never committed leaves no file behind.
+struct ReplacingFile {
+    std::filesystem::path target;
+    std::filesystem::path temporary;
+    FilePtr file;
+    bool write_failed = false;
+
+    ReplacingFile() = default;
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+    ~ReplacingFile();
+};
+
+// Creates the temporary file for `target`; false when no file can be created.
+bool replacing_file_open(ReplacingFile& output, const std::filesystem::path& target);
+
+// A sink that writes to the temporary file.
+ByteSink replacing_file_sink(ReplacingFile& output);
+
+// Closes the temporary file and renames it over the target. False when any
+// write, the close or the rename failed; the temporary file is then removed.
+bool replacing_file_commit(ReplacingFile& output);
+
+// Writes the file at `path` through a ReplacingFile, all or nothing: `write`
+// sends the bytes to the sink it is given and says whether it succeeded. For
+// the tools that make sample, benchmark and test inputs.
+bool write_file_with(const std::filesystem::path& path, const std::function<bool(const ByteSink&)>& write);
+bool write_file_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);

@@ -1,0 +1,181 @@
+#include "fixtures.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+#include "font/glyph_packer.h"
+#include "io/text_output.h"
+
+namespace test {
+
+TempDir::TempDir() {
+    static std::atomic<unsigned> counter{0};
+    std::random_device entropy;
+    const auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = base / ("basconst-test-" + std::to_string(entropy()) + "-" + std::to_string(counter++));
+        if (std::filesystem::create_directory(path)) return;
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Bytes read_bytes(const std::filesystem::path& path) {
+    const std::string bytes = read_file(path);
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+void write_file(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+void write_file(const std::filesystem::path& path, const Bytes& bytes) {
+    write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::filesystem::path utf8_path(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+FontPicture::FontPicture(std::uint32_t image_width, std::uint32_t image_height, std::uint32_t cell_width,
+                         std::uint32_t cell_height)
+    : pixels(std::size_t{3} * image_width * image_height, 0) {
+    header = bff_grid_header(0, 0, cell_width, cell_height, 32);
+    header.image_width = image_width;
+    header.image_height = image_height;
+}
+
+void FontPicture::set(std::uint32_t x, std::uint32_t y) {
+    const std::size_t at = 3 * (std::size_t{y} * header.image_width + x);
+    pixels.at(at) = pixels.at(at + 1) = pixels.at(at + 2) = 255;
+}
+
+void FontPicture::fill() {
+    std::fill(pixels.begin(), pixels.end(), std::uint8_t{255});
+}
+
+FontPicture two_cell_font() {
+    FontPicture font(18, 9, 9, 9);
+    font.header.char_widths[0] = 3;
+    font.header.char_widths[1] = 9;
+    font.header.char_widths[32] = 7;
+    font.header.char_widths[33] = 8;
+    for (std::uint32_t i = 0; i < 9; ++i) {
+        font.set(i, i);
+        for (std::uint32_t x = 9; x < 18; ++x) font.set(x, i);
+    }
+    return font;
+}
+
+std::string format_font(const FontPicture& picture, std::string_view name, FontWriter writer) {
+    PackedFont font;
+    if (pack_font(picture.file(), font) != JobResult::Done) throw std::runtime_error("the font does not pack");
+    std::string text;
+    TextOutput out = text_output_open(string_sink(text));
+    writer(font, name, out);
+    if (!text_output_flush(out)) throw std::runtime_error("the font was not written");
+    return text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+const std::string tiny_font_table =
+    "// KL_UNIT2 type font file\n"
+    "constant tiny$ { 0x51,0x20,0x87,0xa2, \\\n"
+    "0x08,0x09,0x03,0x09,0x0b,0x00,0x00,0x14,0x00, \\\n"
+    "0x07,0x80,0x40,0x20,0x10,0x08,0x04,0x02,0x01,0x00,0x00,0x08,0xff,0xff, \\\n"
+    "0xff,0xff,0xff,0xff,0xff,0xff,0xff,0x00,0x00,0x00,0x00,0x00,0x00,0x00, \\\n"
+    "0x00,0x00,0x00,0x00,0x00,00 }\n ";
+
+namespace {
+
+void put_le(Bytes& bytes, std::size_t offset, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) {
+        bytes[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+}  // namespace
+
+Bytes TestBmp::bytes() const {
+    Bytes out(54);
+    put_le(out, 0, signature, 2);
+    put_le(out, 2, total_size, 4);
+    put_le(out, 6, reserved_a, 2);
+    put_le(out, 8, reserved_b, 2);
+    put_le(out, 10, pixel_offset, 4);
+    put_le(out, 14, info_size, 4);
+    put_le(out, 18, width, 4);
+    put_le(out, 22, height, 4);
+    put_le(out, 26, planes, 2);
+    put_le(out, 28, depth, 2);
+    put_le(out, 30, compression, 4);
+    put_le(out, 34, image_size, 4);
+    put_le(out, 38, x_pixels_per_metre, 4);
+    put_le(out, 42, y_pixels_per_metre, 4);
+    put_le(out, 46, colours_used, 4);
+    put_le(out, 50, colours_important, 4);
+    for (const Bytes* part : {&palette, &gap, &pixels, &trailing}) out.insert(out.end(), part->begin(), part->end());
+    return out;
+}
+
+Bytes pattern(std::size_t count, std::uint8_t seed) {
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(seed + 7 * i + 1);
+    return bytes;
+}
+
+std::uint32_t padded_row(std::uint32_t width, std::uint16_t depth) {
+    return (width * (depth / 8u) + 3u) / 4u * 4u;
+}
+
+TestBmp bmp_file(std::uint32_t width, std::uint32_t height, std::uint16_t depth) {
+    TestBmp file;
+    file.width = width;
+    file.height = height;
+    file.depth = depth;
+    file.image_size = padded_row(width, depth) * height;
+    if (depth == 8) {
+        file.palette = pattern(1024, 0x40);
+        file.pixel_offset = 1078;
+    }
+    file.pixels = pattern(file.image_size, 0x10);
+    file.total_size = file.pixel_offset + file.image_size;
+    return file;
+}
+
+}  // namespace test

@@ -1,0 +1,118 @@
+// The tests' fixtures: fresh folders, files, and inputs drawn in code (BFF
+// fonts through the converter's own encoder, BMP files byte by byte).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "font/bff.h"
+#include "font/font_table.h"
+
+namespace test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh empty folder, removed with everything in it at the end of the test.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::filesystem::path operator/(const std::string& name) const { return path / name; }
+    // The file's name as the BMP module takes it.
+    std::string file(const std::string& name) const { return (path / name).string(); }
+};
+
+std::string read_file(const std::filesystem::path& path);
+// The bytes of a file, or of a buffer of any kind, as Bytes to compare.
+Bytes read_bytes(const std::filesystem::path& path);
+inline Bytes bytes_of(std::span<const std::uint8_t> bytes) {
+    return Bytes(bytes.begin(), bytes.end());
+}
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+void write_file(const std::filesystem::path& path, const Bytes& bytes);
+// The path of a UTF-8 file name, on every platform.
+std::filesystem::path utf8_path(const std::string& name);
+// The names in `folder`, as UTF-8, sorted.
+std::vector<std::string> folder_entries(const std::filesystem::path& folder);
+
+// The lines of `text`, without their line feeds; the part after the last line
+// feed is the last element.
+std::vector<std::string> lines_of(const std::string& text);
+
+// --- Fonts --------------------------------------------------------------------
+
+// A BFF font drawn in code: a picture of image_width x image_height pixels,
+// all clear, with `first_char` 32 unless changed.
+struct FontPicture {
+    BffHeader header;
+    Bytes pixels;  // three bytes per pixel
+
+    FontPicture(std::uint32_t image_width, std::uint32_t image_height, std::uint32_t cell_width,
+                std::uint32_t cell_height);
+    // Sets pixel (x, y) to 255, 255, 255.
+    void set(std::uint32_t x, std::uint32_t y);
+    // Sets every pixel of the picture.
+    void fill();
+    Bytes file() const { return bff_encode(header, pixels); }
+};
+
+// The two 9 x 9 cells side by side: a diagonal for code 32, all set for 33.
+FontPicture two_cell_font();
+// `picture` packed and written by `writer` under `name`; the packing is
+// expected to succeed.
+std::string format_font(const FontPicture& picture, std::string_view name, FontWriter writer);
+
+// Its font table under the name tiny, byte for byte.
+extern const std::string tiny_font_table;
+
+// --- BMP files ------------------------------------------------------------------
+//
+// The builder writes the header at the published offsets on its own, without
+// the BMP module's layout table, so a slip in that table shows up as a failure.
+
+// Every header field of a BMP file, then what follows the header. Start from
+// bmp_file() for a valid file and change what a test is about.
+struct TestBmp {
+    std::uint16_t signature = 19778;
+    std::uint32_t total_size = 0;
+    std::uint16_t reserved_a = 0;
+    std::uint16_t reserved_b = 0;
+    std::uint32_t pixel_offset = 54;
+    std::uint32_t info_size = 40;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint16_t planes = 1;
+    std::uint16_t depth = 24;
+    std::uint32_t compression = 0;
+    std::uint32_t image_size = 0;
+    std::uint32_t x_pixels_per_metre = 0;
+    std::uint32_t y_pixels_per_metre = 0;
+    std::uint32_t colours_used = 0;
+    std::uint32_t colours_important = 0;
+
+    Bytes palette;   // written right after the header
+    Bytes gap;       // then these
+    Bytes pixels;    // then the pixel rows
+    Bytes trailing;  // then bytes a reader should ignore
+
+    Bytes bytes() const;
+};
+
+// Recognisable, position-dependent bytes: a byte read from the wrong place
+// shows.
+Bytes pattern(std::size_t count, std::uint8_t seed);
+
+// width * depth / 8 rounded up to a multiple of 4.
+std::uint32_t padded_row(std::uint32_t width, std::uint16_t depth);
+
+// A valid uncompressed file: exact image_size and total_size, a patterned
+// palette at 8 bits and patterned pixel rows.
+TestBmp bmp_file(std::uint32_t width, std::uint32_t height, std::uint16_t depth);
+
+}  // namespace test

@@ -1,0 +1,39 @@
+// Running the built basconst as a user would: in a folder of the test's, with
+// its standard output and standard error captured.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace test {
+
+struct RunResult {
+    int status = -1;     // exit status, or -1 when the program did not exit normally
+    std::string output;  // standard output
+    std::string errors;  // standard error
+};
+
+struct RunOptions {
+    std::uint64_t file_size_limit = 0;  // RLIMIT_FSIZE in bytes when nonzero, SIGXFSZ at its default
+    // Every open that would create a file fails with EROFS, as on a read-only
+    // file system, even for root; existing files still open for reading.
+    bool refuse_file_creation = false;
+};
+
+// Whether run_basconst can limit the file size (Windows has no such limit).
+#ifdef _WIN32
+inline constexpr bool file_size_limit_supported = false;
+#else
+inline constexpr bool file_size_limit_supported = true;
+#endif
+
+// Whether run_basconst can arrange refuse_file_creation on this platform.
+bool can_refuse_file_creation();
+
+// Runs the built basconst with `arguments` (UTF-8 on Windows) in folder `cwd`.
+RunResult run_basconst(const std::vector<std::string>& arguments, const std::filesystem::path& cwd,
+                       const RunOptions& options = {});
+
+}  // namespace test
