@@ -1,6 +1,8 @@
 # Thin wrapper over CMake: `make demo` converts the bundled samples,
 # `make test` builds and runs the whole test suite, `make test-windows` does the
 # same for the Windows program (cross-built, run under Wine) and packs its ZIP.
+# Each first installs the Debian packages it needs and the machine lacks
+# (tools/setup-debian), so a fresh machine needs nothing done by hand.
 BUILD ?= build
 BUILD_WINDOWS ?= build-win
 CMAKE_FLAGS ?=
@@ -8,6 +10,7 @@ CMAKE_FLAGS ?=
 .PHONY: all demo test test-windows clean
 
 all:
+	tools/setup-debian build
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j 2
 
@@ -18,7 +21,9 @@ demo: all
 	@echo; echo "== $(BUILD)/demo/sample_font.bas (first lines) =="; head -n 12 $(BUILD)/demo/sample_font.bas
 	@echo; echo "== $(BUILD)/demo/sample_image.bas (first lines) =="; head -n 6 $(BUILD)/demo/sample_image.bas
 
-test: all
+test:
+	tools/setup-debian build test
+	$(MAKE) all
 	ctest --test-dir $(BUILD) --output-on-failure -j 2
 
 test-windows:
@@ -29,7 +34,7 @@ clean:
 
 # Hardening. `make sanitize`: the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer (g++). `make fuzz`: the libFuzzer build (clang
-# 14), which runs the suite under clang's sanitizers too, then both fuzzers
+# 14), which runs the suite under clang's sanitizers too, then every fuzzer
 # for FUZZ_SECONDS each. `make large`: the largest legitimate inputs.
 SANITIZE_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -39,11 +44,13 @@ FUZZ_SECONDS ?= 60
 .PHONY: sanitize fuzz large
 
 sanitize:
+	tools/setup-debian build test
 	cmake -S . -B $(SANITIZE_BUILD) -DBASCONST_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_BUILD) -j 2
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j 2
 
 fuzz:
+	tools/setup-debian build test fuzz
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DBASCONST_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j 2
 	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j 2
@@ -52,9 +59,11 @@ fuzz:
 large: all
 	$(BUILD)/check_large_inputs $(BUILD)/basconst
 
-# `make bench` measures a Release build (bench/run_benchmarks.py; see README).
+# `make bench` measures a Release build (bench/run_benchmarks.py; see
+# docs/performance.md).
 .PHONY: bench
 bench:
+	tools/setup-debian build ci
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j 2
 	python3 bench/run_benchmarks.py --build $(BUILD)

@@ -1,5 +1,6 @@
-// The built program run as a user would, in a fresh folder: messages, exit
-// statuses and the files left behind.
+// The built program run as a user would, in a fresh folder: usage messages,
+// the font command, names and the files left behind. (Failure paths of the
+// jobs: failure_paths_test.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,10 +8,6 @@
 
 #include "fixtures.h"
 #include "run_program.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -79,24 +76,6 @@ TEST_F(FontCommand, LongerOptionsAndFurtherArgumentsAreIgnored) {
     EXPECT_EQ(test::read_file(dir / "tiny.bas"), test::tiny_font_table);
 }
 
-TEST_F(FontCommand, AMissingFontIsReported) {
-    const test::RunResult result = run({"-f", "other"});
-    EXPECT_EQ(result.output, "\nCant open file other.bff");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(test::folder_entries(dir.path), Args{"tiny.bff"});
-}
-
-TEST_F(FontCommand, AnInvalidFontIsRefusedAndTheOldTableKept) {
-    auto file = test::two_cell_font().file();
-    file.resize(200);  // shorter than the header
-    test::write_file(dir / "bad.bff", file);
-    test::write_file(dir / "bad.bas", std::string("kept"));
-    const test::RunResult result = run({"-f", "bad"});
-    EXPECT_EQ(result.output, "\nInvalid font file bad.bff");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(test::read_file(dir / "bad.bas"), "kept");
-}
-
 struct NameCase {
     const char* name;
     const char* argument;
@@ -151,43 +130,6 @@ TEST_F(FontCommand, ANameOfAnyLengthWorks) {
     const std::string table = test::read_file(dir / (name + ".bas"));
     EXPECT_EQ(table.substr(27, 9 + name.size() + 3), "constant " + name + "$ {");
 }
-
-TEST_F(FontCommand, AWriteFailureKeepsTheOldTableAndLeavesNoTemporaryFile) {
-    if (!test::file_size_limit_supported) GTEST_SKIP() << "no file size limit on this platform";
-    test::write_file(dir / "tiny.bas", std::string("old table"));
-    test::RunOptions options;
-    options.file_size_limit = 100;  // the table is 345 bytes
-    const test::RunResult result = run({"-f", "tiny"}, options);
-    EXPECT_EQ(result.output, "\nCant write file tiny.bas");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(test::read_file(dir / "tiny.bas"), "old table");
-    EXPECT_EQ(test::folder_entries(dir.path), (Args{"tiny.bas", "tiny.bff"}));
-}
-
-TEST_F(FontCommand, AFolderInTheWayIsAWriteFailure) {
-    std::filesystem::create_directory(dir / "tiny.bas");
-    const test::RunResult result = run({"-f", "tiny"});
-    EXPECT_EQ(result.output, "\nCant write file tiny.bas");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(test::folder_entries(dir.path), (Args{"tiny.bas", "tiny.bff"}));
-}
-
-#ifdef _WIN32
-TEST_F(FontCommand, ATargetOpenInAnotherProgramIsAWriteFailure) {
-    test::write_file(dir / "tiny.bas", std::string("old table"));
-    // Held open as an editor would hold it: others may read it, but neither
-    // replace nor delete it, so the rename over it fails.
-    const HANDLE held = CreateFileW((dir / "tiny.bas").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const test::RunResult result = run({"-f", "tiny"});
-    CloseHandle(held);
-    EXPECT_EQ(result.output, "\nCant write file tiny.bas");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(test::read_file(dir / "tiny.bas"), "old table");
-    EXPECT_EQ(test::folder_entries(dir.path), (Args{"tiny.bas", "tiny.bff"}));
-}
-#endif
 
 // Names beyond ASCII, and on Windows beyond any one code page: the files are
 // found and named by them, and the table and the messages carry their UTF-8

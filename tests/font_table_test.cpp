@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "font/c_array.h"
 #include "font/font_job.h"
 #include "font/font_table.h"
 #include "fixtures.h"
-#include "run_program.h"
 
 namespace {
 
@@ -38,6 +38,26 @@ FontPicture grid(std::uint32_t columns, std::uint32_t rows, std::uint32_t cell_w
 
 TEST(FontTable, TwoCellFont) {
     EXPECT_EQ(font_table(test::two_cell_font(), "tiny"), test::tiny_font_table);
+}
+
+// The code block that follows the line `after` in a document (blank lines
+// between them skipped), its lines joined by line feeds.
+std::string block_after(const std::string& document, const std::string& after) {
+    const std::vector<std::string> lines = test::lines_of(test::read_file(std::string(BASCONST_SOURCE_DIR) + document));
+    auto line = std::find(lines.begin(), lines.end(), after);
+    if (line != lines.end())
+        line = std::find_if(line + 1, lines.end(), [](const std::string& l) { return !l.empty(); });
+    if (line == lines.end() || *line != "```") return "";
+    std::string block;
+    for (++line; line != lines.end() && *line != "```"; ++line) block += (block.empty() ? "" : "\n") + *line;
+    return block;
+}
+
+// The worked example the documents show is the table, byte for byte.
+TEST(FontTable, TheDocumentsShowTheTinyTable) {
+    EXPECT_EQ(block_after("/docs/formats.md", "NAME `tiny` the whole file is:"), test::tiny_font_table);
+    EXPECT_EQ(block_after("/README.md", "and code 33 is all set, converted as `basconst -f tiny`, gives `tiny.bas`:"),
+              test::tiny_font_table);
 }
 
 TEST(FontTable, HeaderByteOrdersAreOpposite) {

@@ -18,14 +18,12 @@ const char* const pic_table =
     ",63,0,0,0,63,0,0,0,63,63,63,63 }\n";
 
 // The 2 x 2 picture: red, green on top; blue, white below.
-void save_pic(const std::filesystem::path& path, std::uint16_t depth = 24) {
-    const BmpImagePtr image(bmp_new(2, 2, depth));
-    if (depth != 8) {
-        bmp_put_pixel_rgb(image.get(), 0, 0, 255, 0, 0);
-        bmp_put_pixel_rgb(image.get(), 1, 0, 0, 255, 0);
-        bmp_put_pixel_rgb(image.get(), 0, 1, 0, 0, 255);
-        bmp_put_pixel_rgb(image.get(), 1, 1, 255, 255, 255);
-    }
+void save_pic(const std::filesystem::path& path) {
+    const BmpImagePtr image(bmp_new(2, 2, 24));
+    bmp_put_pixel_rgb(image.get(), 0, 0, 255, 0, 0);
+    bmp_put_pixel_rgb(image.get(), 1, 0, 0, 255, 0);
+    bmp_put_pixel_rgb(image.get(), 0, 1, 0, 0, 255);
+    bmp_put_pixel_rgb(image.get(), 1, 1, 255, 255, 255);
     bmp_save(image.get(), path.string().c_str());
     ASSERT_EQ(bmp_status(), BmpStatus::Success);
 }
@@ -71,92 +69,6 @@ TEST_F(ImageCommand, ANameOfAnyLengthWorks) {
     save_pic(dir / (name + ".bmp"));
     ASSERT_EQ(run({"-b", name}).status, 0);
     EXPECT_EQ(test::read_file(dir / (name + ".bas")).substr(0, 11 + name.size()), "\nconstant " + name + "$");
-}
-
-struct RefusalCase {
-    const char* name;
-    std::function<void(const std::filesystem::path&)> make;  // writes pic.bmp, or nothing
-    const char* output;
-};
-
-std::ostream& operator<<(std::ostream& out, const RefusalCase& c) {
-    return out << c.name;
-}
-
-std::vector<std::uint8_t> header_only(std::uint16_t depth) {
-    std::vector<std::uint8_t> bytes(60, 0);
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    bytes[14] = 40;
-    bytes[18] = bytes[22] = 1;
-    bytes[26] = 1;
-    bytes[28] = static_cast<std::uint8_t>(depth);
-    bytes[34] = 4;
-    return bytes;
-}
-
-const RefusalCase refusal_cases[] = {
-    {"Missing", [](const std::filesystem::path&) {}, "\nCant open file pic.bmp"},
-    {"NotABitmap", [](const std::filesystem::path& p) { test::write_file(p, std::string(100, 'x')); },
-     "\nCant open file pic.bmp"},
-    {"SixteenBits", [](const std::filesystem::path& p) { test::write_file(p, header_only(16)); },
-     "\nCant open file pic.bmp"},
-    {"EightBits", [](const std::filesystem::path& p) { save_pic(p, 8); }, "\nColour depth is not 24!"},
-    {"ThirtyTwoBits", [](const std::filesystem::path& p) { save_pic(p, 32); }, "\nColour depth is not 24!"},
-    {"WiderThanTheTable",
-     [](const std::filesystem::path& p) {
-         const BmpImagePtr image(bmp_new(65536, 1, 24));
-         bmp_save(image.get(), p.string().c_str());
-     },
-     "\nImage too large for the table pic.bmp"},
-    {"TallerThanTheTable",
-     [](const std::filesystem::path& p) {
-         const BmpImagePtr image(bmp_new(1, 65536, 24));
-         bmp_save(image.get(), p.string().c_str());
-     },
-     "\nImage too large for the table pic.bmp"},
-};
-
-class ImageRefusal : public testing::TestWithParam<RefusalCase> {};
-
-TEST_P(ImageRefusal, IsReportedAndTouchesNoOutput) {
-    test::TempDir dir;
-    GetParam().make(dir / "pic.bmp");
-    test::write_file(dir / "old.bas", std::string("kept"));
-    const Args before = test::folder_entries(dir.path);
-    const test::RunResult result = test::run_basconst({"-b", "pic"}, dir.path);
-    EXPECT_EQ(result.output, GetParam().output);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(test::folder_entries(dir.path), before);  // no pic.bas created
-    // An existing table survives too.
-    test::write_file(dir / "pic.bas", std::string("kept"));
-    EXPECT_EQ(test::run_basconst({"-b", "pic"}, dir.path).status, 1);
-    EXPECT_EQ(test::read_file(dir / "pic.bas"), "kept");
-}
-
-INSTANTIATE_TEST_SUITE_P(CommandLine, ImageRefusal, testing::ValuesIn(refusal_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(ImageCommand, AWriteFailureKeepsTheOldTableAndLeavesNoTemporaryFile) {
-    if (!test::file_size_limit_supported) GTEST_SKIP() << "no file size limit on this platform";
-    save_pic(dir / "pic.bmp");
-    test::write_file(dir / "pic.bas", std::string("old table"));
-    test::RunOptions options;
-    options.file_size_limit = 30;  // the table is 60 bytes
-    const test::RunResult result = run({"-b", "pic"}, options);
-    EXPECT_EQ(result.output, "\nCant write file pic.bas");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(test::read_file(dir / "pic.bas"), "old table");
-    EXPECT_EQ(test::folder_entries(dir.path), (Args{"pic.bas", "pic.bmp"}));
-}
-
-TEST_F(ImageCommand, AFolderInTheWayIsAWriteFailure) {
-    save_pic(dir / "pic.bmp");
-    std::filesystem::create_directory(dir / "pic.bas");
-    const test::RunResult result = run({"-b", "pic"});
-    EXPECT_EQ(result.output, "\nCant write file pic.bas");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(test::folder_entries(dir.path), (Args{"pic.bas", "pic.bmp"}));
 }
 
 // Pictures whose image size field disagrees with the rows it describes, as
