@@ -1,5 +1,5 @@
 // Runs the built program on the largest legitimate inputs and checks that it
-// handles them completely, within the memory its README states:
+// handles them completely, within the memory docs/hardening.md states:
 // - 24-bit BMPs of 4096 x 4096 (50 MB) and 16384 x 16384 pixels (805 MB, a
 //   table of about 2.4 GB);
 // - fonts whose cells have 65,535 pixels: a 16 x 16 grid of 255 x 257 cells
