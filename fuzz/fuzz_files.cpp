@@ -2,14 +2,15 @@
 // temporary folder, then read back through the font job's reading, through
 // bounded reads, and written again through the replacing file.
 //
-// The first bytes of the input choose the read limits, the write chunk sizes
+// The first bytes of the input choose the read counts, the write chunk sizes
 // and whether a write is committed; the rest is the file's content. Besides
 // the sanitizers' own findings, a result that breaks one of these rules is a
 // finding:
 // - the font job reading the file packs what packing the bytes in memory
 //   packs, with the same result;
-// - two consecutive bounded reads give exactly the file's first bytes, up to
-//   each limit, after what the buffer already held;
+// - two consecutive bounded reads, from a file of known and of unknown
+//   length, give exactly the file's first bytes after what the buffer
+//   already held, or are short, adding nothing, when the file ends first;
 // - a replacing file that is committed holds exactly the bytes written, one
 //   that is abandoned leaves the earlier target as it was, and neither leaves
 //   any other file in the folder.
@@ -61,22 +62,30 @@ void check_font_reading(const fs::path& input, std::span<const std::uint8_t> con
 }
 
 void check_bounded_reads(const fs::path& input, std::span<const std::uint8_t> content, const std::uint8_t* p) {
-    const std::uint64_t first_limit = p[0] * 7u;
-    const std::uint64_t second_limit = p[1] == 255 ? UINT64_MAX : p[1] * 13u;
-    // The size a caller expects: the file's own, or a guess.
-    const std::uint64_t expected = p[2] == 255 ? content.size() : p[2] * 5u;
-    const FilePtr file = open_file(input, "rb");
-    fuzz_check(file != nullptr, "the input opens");
-    ByteBuffer bytes(p[3] % 4, 0xAA);  // bytes already in the buffer stay in front
-    const std::size_t held = bytes.size();
-    fuzz_check(read_file_bytes(file.get(), bytes, first_limit, expected) == read_file_ok, "the first read works");
-    const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(first_limit, content.size()));
-    fuzz_check(bytes.size() == held + first, "the first read stops at its limit or the end");
-    fuzz_check(read_file_bytes(file.get(), bytes, second_limit, expected) == read_file_ok, "the second read works");
-    const std::size_t second = static_cast<std::size_t>(std::min<std::uint64_t>(second_limit, content.size() - first));
-    fuzz_check(bytes.size() == held + first + second, "the second read goes on from the first");
-    fuzz_check(std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(held), bytes.end(), content.begin()),
-               "bounded reads give the file's bytes in order");
+    const std::uint64_t counts[] = {p[0] * 7u, p[1] == 255 ? content.size() : p[1] * 13u};
+    for (const bool length_known : {true, false}) {
+        const FilePtr file = open_file(input, "rb");
+        fuzz_check(file != nullptr, "the input opens");
+        ByteSource source = file_source(file.get());
+        fuzz_check(source.remaining == content.size(), "a file's length is known");
+        if (!length_known) source.remaining.reset();  // as a pipe
+        ByteBuffer bytes(p[3] % 4, 0xAA);             // bytes already in the buffer stay in front
+        const std::size_t held = bytes.size();
+        std::size_t read = 0;
+        for (const std::uint64_t count : counts) {
+            const ReadResult result = read_bytes(source, bytes, count);
+            if (read + count <= content.size()) {
+                fuzz_check(result == ReadResult::Complete, "a read the file can supply is complete");
+                read += static_cast<std::size_t>(count);
+            } else {
+                fuzz_check(result == ReadResult::Short, "a read past the end is short");
+                if (!length_known) break;  // a pipe's bytes are gone once read
+            }
+            fuzz_check(bytes.size() == held + read &&
+                           std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(held), bytes.end(), content.begin()),
+                       "bounded reads give the file's bytes in order, and nothing on a short read");
+        }
+    }
 }
 
 void check_replacing_file(std::span<const std::uint8_t> content, const std::uint8_t* p) {
