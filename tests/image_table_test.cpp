@@ -159,7 +159,7 @@ TEST(ImageTable, RefusesImagesItCannotWrite) {
     ASSERT_TRUE(text_output_flush(out));
     EXPECT_EQ(text, "");
     BmpImagePtr short_rows(bmp_new(4, 2, 24));
-    short_rows->pixels.resize(8);  // less than a row
+    short_rows->pixels.erase(short_rows->pixels.begin() + 8, short_rows->pixels.end());  // less than a row
     EXPECT_FALSE(write_image_table(*short_rows, "short", out));
 }
 
