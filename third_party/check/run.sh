@@ -98,7 +98,8 @@ case $TARGET in
     # Wine's console turns "\n" into "\r\n" (text mode); the PNG is binary.
     wine "$exe" "$(winepath -w "$FONT" 2>/dev/null)" "$(winepath -w "$BUILDDIR/mingw.png" 2>/dev/null)" \
       </dev/null | tr -d '\r' >"$BUILDDIR/mingw.txt"
-    echo "size: third_party_check.exe $(stat -c %s "$exe") bytes"
+    x86_64-w64-mingw32-strip -o "$BUILDDIR/stripped.exe" "$exe"
+    echo "size: third_party_check.exe $(stat -c %s "$exe") bytes, $(stat -c %s "$BUILDDIR/stripped.exe") stripped"
     ;;
   wasm)
     build "$BUILDDIR/wasm" emcmake cmake -C "$PRELOAD" "-DCMAKE_CROSSCOMPILING_EMULATOR=node;--no-experimental-fetch"
