@@ -168,6 +168,7 @@ fi
 
 # PREFIX is rebuilt from empty, so that no file of an older build survives;
 # a folder that this script did not make is never emptied.
+[ "$PREFIX" != / ] || die "PREFIX / is not a place for this"
 if [ -d "$PREFIX" ] && [ -n "$(ls -A "$PREFIX")" ] && [ ! -d "$META" ]; then
   die "$PREFIX is not empty and was not made by this script; give another PREFIX"
 fi
@@ -274,7 +275,7 @@ record freetype "$(since "$step")"
 for l in "${libs[@]}"; do [ -f "$PREFIX/lib/$l" ] || die "$PREFIX/lib/$l was not installed"; done
 
 # What a cross prefix does not need: libpng-config scripts and man pages.
-rm -rf "$PREFIX/bin" "$PREFIX/share/man"
+rm -rf "${PREFIX:?}/bin" "${PREFIX:?}/share/man"
 # FreeType's CMake package names our zlib by absolute path; make it relative
 # to the package's own place, so that PREFIX can be moved or cached.
 sed -i "s|\"$PREFIX/|\"\${_IMPORT_PREFIX}/|g" "$PREFIX/lib/cmake/freetype/freetype-config.cmake"

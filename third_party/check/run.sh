@@ -47,7 +47,7 @@ missing=()
 have_cmd cmake || missing+=(cmake)
 have_cmd make || missing+=(make)
 have_cmd g++ || missing+=(g++)
-for p in libfreetype-dev libpng-dev zlib1g-dev; do have_pkg $p || missing+=($p); done
+for p in libfreetype-dev libpng-dev zlib1g-dev; do have_pkg "$p" || missing+=("$p"); done
 [ -f "$FONT" ] || missing+=(fonts-dejavu-core)
 case $TARGET in
   mingw)
@@ -65,8 +65,10 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs} # Debian's Emscripten needs it
 build() { # folder cmake-command...
   local dir=$1
   shift
-  "$@" -S "$HERE" -B "$dir" -DCMAKE_BUILD_TYPE=Release >"$dir.log" 2>&1 &&
-    cmake --build "$dir" -j 2 >>"$dir.log" 2>&1 || { cat "$dir.log" >&2; exit 1; }
+  if ! { "$@" -S "$HERE" -B "$dir" -DCMAKE_BUILD_TYPE=Release && cmake --build "$dir" -j 2; } >"$dir.log" 2>&1; then
+    cat "$dir.log" >&2
+    exit 1
+  fi
   grep -- '-- FreeType:' "$dir.log"
 }
 
@@ -84,7 +86,7 @@ case $TARGET in
     exe=$BUILDDIR/mingw/third_party_check.exe
     # A static program: nothing but DLLs that come with Windows.
     dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
-    echo "imports:" $dlls
+    echo "imports: ${dlls//$'\n'/ }"
     for dll in $dlls; do
       case "${dll,,}" in
         kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-*.dll) ;;
