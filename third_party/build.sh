@@ -12,10 +12,11 @@
 #   wasm   static libraries for Debian's Emscripten; zlib is built too.
 #
 # PREFIX receives include/, lib/*.a, lib/pkgconfig/*.pc, lib/cmake/freetype/
-# and share/basconst-third-party/ (stamp, source versions, build times).
+# and share/basconst-third-party/: find-libraries.cmake (for cmake -C), the
+# stamp (inputs and source versions) and the build times.
 # WORKDIR (default: PREFIX's parent/third-party-work, shared by both targets)
 # keeps the downloaded source files, so that a second run downloads nothing,
-# and the build folders. Delete WORKDIR/sources to pick up newer Debian
+# and the last build's logs. Delete WORKDIR/sources to pick up newer Debian
 # versions. A run whose inputs (this script, ftmodule.h, the toolchain file,
 # the compiler packages, the source versions) match PREFIX's stamp does
 # nothing. Installs what it lacks with apt-get (CI runs as root).
@@ -252,8 +253,8 @@ esac
 record zlib "$(since "$step")"
 
 # libpng: static only, no tests or tools, no SIMD code (none for wasm, and
-# one build for every x86-64), no linker version script (a shared-library
-# feature that the cross linkers do not take).
+# one build for every x86-64), no linker version script (it only serves a
+# shared library).
 step=$EPOCHREALTIME
 extract libpng1.6 libpng
 cmake_build libpng "$BUILD/src/libpng1.6" \
