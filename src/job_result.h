@@ -1,7 +1,11 @@
-// How a job ended: one result for every job of the converter. The command
-// line turns each into its message and exit status in one table
-// (cli/messages.cpp).
+// How a job ended: one result for every job of the converter. The classic
+// command line turns each into its message and exit status in one table
+// (cli/classic_messages.h); the second command line prints what the job's
+// report says.
 #pragma once
+
+#include <string>
+#include <vector>
 
 enum class JobResult {
     Done,
@@ -12,4 +16,15 @@ enum class JobResult {
     WriteFailed,       // a write, the close or the final rename failed
     WrongColourDepth,  // a picture of another depth than 24 bits
     ImageTooLarge,     // wider or taller than the table's size bytes can state
+    InvalidTable,      // not a table as the converter writes it
+    NothingToDraw,     // a preview that cannot be drawn (no pixels, a missing character, too large)
+};
+
+// What a job of the second command line tells the user about one input:
+// notes (a summary of what it read or wrote), warnings, and for a result
+// other than Done, why. The command line prints each as "basconst: FILE: ...".
+struct JobReport {
+    std::vector<std::string> notes;
+    std::vector<std::string> warnings;
+    std::string reason;
 };

@@ -1,14 +1,26 @@
-// basconst: converts a BFF font (-f NAME) or a 24-bit BMP (-b NAME) into a
-// constant table for the device's BASIC.
+// basconst: converts fonts and pictures into constant tables for the device's
+// BASIC, and shows what the device will draw from them. The first argument
+// chooses the command line: the classic one (-f NAME, -b NAME), or the second
+// one when it begins with `--`.
 #include <csignal>
 #include <string>
 #include <vector>
 
 #include "cli/classic_command_line.h"
+#include "cli/command_line.h"
 
 #ifdef _WIN32
 #include "io/utf16.h"
 #endif
+
+namespace {
+
+int run(const std::vector<std::string>& arguments) {
+    if (arguments.size() > 1 && arguments[1].starts_with("--")) return run_command_line(arguments);
+    return run_classic_command_line(arguments);
+}
+
+}  // namespace
 
 #ifdef _WIN32
 
@@ -26,7 +38,7 @@ int wmain(int argc, wchar_t** argv) {
         const std::wstring_view argument(argv[i]);
         arguments.push_back(utf8_from_utf16(std::u16string(argument.begin(), argument.end())));
     }
-    return run_classic_command_line(arguments);
+    return run(arguments);
 }
 
 #else
@@ -38,8 +50,7 @@ int main(int argc, char** argv) {
     // job then reports it and removes its temporary file.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
-    const std::vector<std::string> arguments(argv, argv + argc);
-    return run_classic_command_line(arguments);
+    return run(std::vector<std::string>(argv, argv + argc));
 }
 
 #endif

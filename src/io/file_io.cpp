@@ -199,6 +199,39 @@ ReadResult read_bytes(ByteSource& source, ByteBuffer& bytes, std::uint64_t count
     return shortfall(source);
 }
 
+ReadResult read_all(ByteSource& source, ByteBuffer& bytes) {
+    if (source.remaining) {
+        const ReadResult result = read_bytes(source, bytes, *source.remaining);
+        // A file that grew while it was read is read as far as it was long.
+        return result == ReadResult::Short ? ReadResult::Failed : result;
+    }
+    // Unknown length: as many bytes as a buffer can take, in growing steps;
+    // the end of the source makes the read short, and what arrived is kept.
+    const std::size_t start = bytes.size();
+    std::size_t filled = start;
+    try {
+        for (;;) {
+            const std::size_t step = std::max(filled - start, unknown_length_step);
+            bytes.resize(filled + step);
+            const std::size_t got = pull(source, bytes.data() + filled, step);
+            filled += got;
+            if (got != step) break;
+        }
+    } catch (const std::bad_alloc&) {
+        bytes.resize(start);
+        return ReadResult::NoMemory;
+    } catch (const std::length_error&) {
+        bytes.resize(start);
+        return ReadResult::NoMemory;
+    }
+    bytes.resize(filled);
+    if (shortfall(source) == ReadResult::Failed) {
+        bytes.resize(start);
+        return ReadResult::Failed;
+    }
+    return ReadResult::Complete;
+}
+
 ReadResult skip_bytes(ByteSource& source, std::uint64_t count) {
     if (source.remaining && *source.remaining < count) return ReadResult::Short;
     std::array<std::uint8_t, 4096> discard;
@@ -208,6 +241,17 @@ ReadResult skip_bytes(ByteSource& source, std::uint64_t count) {
         count -= step;
     }
     return ReadResult::Complete;
+}
+
+ByteSink standard_output_sink() {
+#ifdef _WIN32
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    return [](std::string_view bytes) {
+        return bytes.empty() ||
+               (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0);
+    };
 }
 
 ByteSink file_sink(std::FILE* file) {

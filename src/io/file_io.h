@@ -62,6 +62,10 @@ enum class ReadResult {
 // (a source of unknown length has still been read as far as it went).
 ReadResult read_bytes(ByteSource& source, ByteBuffer& bytes, std::uint64_t count);
 
+// Appends everything the source still holds to `bytes`: Complete, or Failed
+// or NoMemory (with `bytes` as it was).
+ReadResult read_all(ByteSource& source, ByteBuffer& bytes);
+
 // Passes over the next `count` bytes. Short when the source ends first.
 ReadResult skip_bytes(ByteSource& source, std::uint64_t count);
 
@@ -70,6 +74,10 @@ ReadResult skip_bytes(ByteSource& source, std::uint64_t count);
 // A sink that writes to `file` and remembers nothing: the caller checks the
 // stream's close.
 ByteSink file_sink(std::FILE* file);
+
+// A sink that writes to standard output, byte for byte on every platform
+// (binary mode on Windows).
+ByteSink standard_output_sink();
 
 // An output file written under a temporary name in the target's folder and
 // renamed over the target only when complete. Until then an existing target is

@@ -202,4 +202,29 @@ std::optional<CArrayReading> parse_c_array(std::string_view text, std::string_vi
     }
 }
 
+Picture text_line(std::span<const std::uint8_t> table, std::span<const std::uint32_t> codes) {
+    const std::uint32_t glyph_width = table[0];
+    const std::uint32_t glyph_height = table[1];
+    const std::uint32_t record_size = table[4] | table[5] << 8;
+    const auto record = [&](std::uint32_t code) { return table.subspan(9 + std::size_t{code - 32} * record_size); };
+    Picture picture;
+    for (const std::uint32_t code : codes) picture.width += record(code)[0];
+    picture.height = glyph_height;
+    picture.rgb.assign(std::size_t{3} * picture.width * picture.height, 255);
+    std::uint32_t pen = 0;
+    for (const std::uint32_t code : codes) {
+        const auto bytes = record(code);
+        for (std::uint32_t bit = 0; bit < glyph_width * glyph_height; ++bit) {
+            const std::uint32_t x = pen + bit % glyph_width;
+            const std::uint32_t y = bit / glyph_width;
+            const std::uint32_t byte = 1 + bit / 8;
+            if (byte >= record_size || (bytes[byte] & (0x80 >> (bit % 8))) == 0 || x >= picture.width) continue;
+            const std::size_t at = 3 * (std::size_t{y} * picture.width + x);
+            picture.rgb[at] = picture.rgb[at + 1] = picture.rgb[at + 2] = 0;
+        }
+        pen += bytes[0];
+    }
+    return picture;
+}
+
 }  // namespace model

@@ -70,4 +70,20 @@ struct CArrayReading {
 };
 std::optional<CArrayReading> parse_c_array(std::string_view text, std::string_view name, std::uint8_t first_char);
 
+// --- What the device draws ------------------------------------------------------
+
+// A picture: width x height pixels of red, green and blue, rows from the top.
+struct Picture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+// One line of `codes` drawn from a font table's bytes (the nine header bytes
+// and the records, as parse_font_table gives them), bit by bit: record
+// code - 32, its glyph of glyph_width x glyph_height bits after its width
+// byte, most significant bit first, drawn black at the pen on white, the pen
+// moving on by the width byte; the picture as wide as the widths' sum.
+Picture text_line(std::span<const std::uint8_t> table, std::span<const std::uint32_t> codes);
+
 }  // namespace model

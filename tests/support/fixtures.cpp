@@ -7,6 +7,8 @@
 #include <random>
 #include <stdexcept>
 
+#include <png.h>
+
 #include "font/glyph_packer.h"
 #include "io/text_output.h"
 
@@ -176,6 +178,20 @@ TestBmp bmp_file(std::uint32_t width, std::uint32_t height, std::uint16_t depth)
     file.pixels = pattern(file.image_size, 0x10);
     file.total_size = file.pixel_offset + file.image_size;
     return file;
+}
+
+PngPicture decode_png(std::string_view bytes) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    PngPicture picture;
+    if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) return picture;
+    image.format = PNG_FORMAT_RGB;
+    Bytes rgb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) return picture;
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.rgb = std::move(rgb);
+    return picture;
 }
 
 }  // namespace test

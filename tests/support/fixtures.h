@@ -115,4 +115,16 @@ std::uint32_t padded_row(std::uint32_t width, std::uint16_t depth);
 // palette at 8 bits and patterned pixel rows.
 TestBmp bmp_file(std::uint32_t width, std::uint32_t height, std::uint16_t depth);
 
+// --- PNG files ------------------------------------------------------------------
+
+// A PNG read as 8-bit red, green and blue, rows from the top.
+struct PngPicture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    Bytes rgb;
+};
+
+// Reads the PNG in `bytes` with libpng; 0 x 0 when it is not one.
+PngPicture decode_png(std::string_view bytes);
+
 }  // namespace test

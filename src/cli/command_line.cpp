@@ -1,0 +1,78 @@
+#include "cli/command_line.h"
+
+#include "cli/console.h"
+#include "cli/options.h"
+#include "preview/preview_job.h"
+
+#ifndef BASCONST_VERSION
+#error "the build gives the program's version as BASCONST_VERSION"
+#endif
+
+const char* const usage_text =
+    "Usage: basconst --preview TABLE... [--output FILE] [--scale N] [--text STRING] [--show]\n"
+    "       basconst --help | --version\n"
+    "       basconst -f NAME | -b NAME\n"
+    "\n"
+    "basconst turns fonts and pictures into constant tables for the device's BASIC,\n"
+    "and shows what the device will draw from a table.\n"
+    "\n"
+    "  --preview TABLE...   draw each font table or image table (.bas) as the device\n"
+    "                       shows it: a PNG beside the table (logo.bas gives logo.png)\n"
+    "    -o, --output FILE  the PNG to write (one TABLE only); - for standard output\n"
+    "    --scale N          draw every pixel as an N x N block (1 to 100; default 4\n"
+    "                       for fonts, 1 for pictures)\n"
+    "    --text STRING      for a font: one line of this text instead of every glyph\n"
+    "    --show             print the preview on the terminal instead of a PNG\n"
+    "  --help               this text\n"
+    "  --version            the program's name and version\n"
+    "\n"
+    "The classic command line:\n"
+    "  -f NAME              the BFF font NAME.bff to a font table, <base name>.bas\n"
+    "  -b NAME              the 24-bit BMP NAME.bmp to an image table, NAME.bas\n"
+    "\n"
+    "Outputs appear whole or not at all. Exit status: 0 all done, 1 some input\n"
+    "failed, 2 usage error.\n";
+
+namespace {
+
+void report_lines(const std::string& file, const JobReport& report, JobResult result) {
+    for (const std::string& note : report.notes) print_error_line("basconst: " + file + ": " + note);
+    for (const std::string& warning : report.warnings) print_error_line("basconst: " + file + ": warning: " + warning);
+    if (result != JobResult::Done) print_error_line("basconst: " + file + ": " + report.reason);
+}
+
+}  // namespace
+
+int run_command_line(std::span<const std::string> arguments) {
+    Options options;
+    std::string problem;
+    if (!parse_options(arguments.subspan(arguments.empty() ? 0 : 1), options, problem)) {
+        print_error_line("basconst: " + problem + " (see basconst --help)");
+        return 2;
+    }
+    switch (options.mode) {
+        case Mode::Help:
+            print_output(usage_text);
+            return 0;
+        case Mode::Version:
+            print_output("basconst " BASCONST_VERSION "\n");
+            return 0;
+        case Mode::Preview:
+        case Mode::None:
+            break;
+    }
+    PreviewOptions preview;
+    preview.output = options.output.value_or("");
+    preview.scale = options.scale;
+    preview.text = options.text;
+    preview.show = options.show;
+    if (preview.show) prepare_terminal();
+    int status = 0;
+    for (const std::string& input : options.inputs) {
+        JobReport report;
+        const JobResult result = preview_table(input, preview, report);
+        report_lines(input, report, result);
+        if (result != JobResult::Done) status = 1;
+    }
+    return status;
+}

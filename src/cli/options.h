@@ -1,0 +1,33 @@
+// The second command line's arguments: a mode, its options and its inputs,
+// in any order after the first argument (which begins with `--`), as GNU
+// programs take them: `--opt VALUE` or `--opt=VALUE`, `-o` for `--output`
+// (`-o FILE` or `-oFILE`), and `--` ending the options.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+enum class Mode {
+    None,
+    Help,
+    Version,
+    Preview,
+};
+
+struct Options {
+    Mode mode = Mode::None;
+    std::vector<std::string> inputs;
+    std::optional<std::string> output;  // --output / -o
+    std::uint32_t scale = 0;            // --scale; 0 when not given
+    std::optional<std::string> text;    // --text
+    bool show = false;                  // --show
+};
+
+// The arguments after the program's name. False, with a one-line `problem`,
+// for a usage error: an unknown option, a missing or unwanted value, a value
+// out of range, an option of another mode, no mode or two, no input, or
+// --output with several inputs.
+bool parse_options(std::span<const std::string> arguments, Options& options, std::string& problem);

@@ -1,0 +1,40 @@
+// A picture in memory, 8 bits per channel, red, green and blue per pixel,
+// rows from the top: what a preview draws on before it goes to a PNG or the
+// terminal.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct Rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+inline constexpr Rgb white{255, 255, 255};
+inline constexpr Rgb black{0, 0, 0};
+
+struct Canvas {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels;  // 3 bytes a pixel, width x height
+};
+
+// A canvas of width x height pixels of `colour`.
+Canvas canvas_filled(std::uint32_t width, std::uint32_t height, Rgb colour);
+
+inline Rgb canvas_pixel(const Canvas& canvas, std::uint32_t x, std::uint32_t y) {
+    const std::size_t at = 3 * (std::size_t{y} * canvas.width + x);
+    return {canvas.pixels[at], canvas.pixels[at + 1], canvas.pixels[at + 2]};
+}
+
+// Sets pixel (x, y) when it lies on the canvas; a pixel off it is clipped.
+inline void canvas_set(Canvas& canvas, std::uint64_t x, std::uint64_t y, Rgb colour) {
+    if (x >= canvas.width || y >= canvas.height) return;
+    const std::size_t at = 3 * (static_cast<std::size_t>(y) * canvas.width + static_cast<std::size_t>(x));
+    canvas.pixels[at] = colour.red;
+    canvas.pixels[at + 1] = colour.green;
+    canvas.pixels[at + 2] = colour.blue;
+}

@@ -1,0 +1,150 @@
+#include "preview/preview_job.h"
+
+#include "font/font_table_reader.h"
+#include "image/image_table_reader.h"
+#include "io/file_io.h"
+#include "preview/font_preview.h"
+#include "preview/image_preview.h"
+#include "preview/png_writer.h"
+#include "preview/terminal_art.h"
+
+namespace {
+
+JobResult fail(JobReport& report, JobResult result, std::string reason) {
+    report.reason = std::move(reason);
+    return result;
+}
+
+JobResult read_table_file(const std::string& path, ByteBuffer& bytes, JobReport& report) {
+    const FilePtr file = open_file(path_from_name(path), "rb");
+    if (!file) return fail(report, JobResult::InputUnreadable, "cannot open it");
+    ByteSource source = file_source(file.get());
+    switch (read_all(source, bytes)) {
+        case ReadResult::Complete:
+            return JobResult::Done;
+        case ReadResult::NoMemory:
+            return fail(report, JobResult::NoMemory, "no memory to read it");
+        case ReadResult::Short:
+        case ReadResult::Failed:
+            break;
+    }
+    return fail(report, JobResult::InputUnreadable, "cannot read it");
+}
+
+JobResult refuse_table(const TableError& error, JobReport& report) {
+    return fail(report, JobResult::InvalidTable, "line " + std::to_string(error.line) + ": " + error.reason);
+}
+
+// Sends `bytes`, made by `write`, to the preview's output: standard output,
+// or a PNG file put in place whole.
+JobResult deliver(const std::string& table_path, const PreviewOptions& options,
+                  const std::function<bool(const ByteSink&)>& write, JobReport& report) {
+    if (options.show || options.output == "-") {
+        if (!write(standard_output_sink())) {
+            return fail(report, JobResult::WriteFailed, "cannot write the preview to standard output");
+        }
+        return JobResult::Done;
+    }
+    const std::string output = options.output.empty() ? preview_output_path(table_path) : options.output;
+    if (path_from_name(output) == path_from_name(table_path)) {
+        return fail(report, JobResult::OutputNotCreated,
+                    "the preview would replace the table itself; name it with --output");
+    }
+    ReplacingFile file;
+    if (!replacing_file_open(file, path_from_name(output))) {
+        return fail(report, JobResult::OutputNotCreated, "cannot create " + output);
+    }
+    if (!write(replacing_file_sink(file)) || !replacing_file_commit(file)) {
+        return fail(report, JobResult::WriteFailed, "cannot write " + output);
+    }
+    return JobResult::Done;
+}
+
+JobResult deliver_png(const std::string& table_path, const PreviewOptions& options, const Canvas& canvas,
+                      std::uint32_t scale, JobReport& report) {
+    if (const std::string problem = png_size_problem(canvas, scale); !problem.empty()) {
+        return fail(report, JobResult::NothingToDraw, problem);
+    }
+    return deliver(
+        table_path, options, [&](const ByteSink& sink) { return write_png(canvas, scale, sink); }, report);
+}
+
+JobResult deliver_text(const std::string& table_path, const PreviewOptions& options, const std::string& art,
+                       JobReport& report) {
+    return deliver(
+        table_path, options, [&art](const ByteSink& sink) { return sink(art); }, report);
+}
+
+JobResult preview_font(const std::string& path, std::string_view text, const PreviewOptions& options,
+                       JobReport& report) {
+    FontTableContents table;
+    TableError error;
+    if (!read_font_table(text, table, error)) return refuse_table(error, report);
+    const FontMetrics& m = table.metrics;
+    report.notes.push_back("font table " + table.name + "$: glyphs " + std::to_string(m.glyph_width) + " x " +
+                           std::to_string(m.glyph_height) + ", " + std::to_string(table.record_count()) +
+                           " records of " + std::to_string(m.bytes_per_glyph) + " bytes (" + font_table_codes(table) +
+                           ")");
+    if (const std::uint32_t lost = glyph_pixels_lost(m); lost != 0) {
+        report.warnings.push_back("a record of " + std::to_string(m.bytes_per_glyph) + " bytes holds " +
+                                  std::to_string((m.bytes_per_glyph - 1) * 8) + " of a glyph's " +
+                                  std::to_string(std::uint32_t{m.glyph_width} * m.glyph_height) + " pixels: the last " +
+                                  std::to_string(lost) + " pixels of every glyph are lost and drawn clear");
+    }
+    const std::uint32_t scale = options.scale != 0 ? options.scale : options.show ? 1 : font_preview_scale;
+    if (!options.text) {
+        if (options.show) return deliver_text(path, options, font_sheet_art(table, scale), report);
+        return deliver_png(path, options, font_sheet(table), scale, report);
+    }
+    Canvas canvas;
+    std::string problem;
+    if (!font_text_line(table, *options.text, canvas, problem)) {
+        return fail(report, JobResult::NothingToDraw, problem);
+    }
+    if (options.show) return deliver_text(path, options, font_art(canvas, scale), report);
+    return deliver_png(path, options, canvas, scale, report);
+}
+
+JobResult preview_image(const std::string& path, std::string_view text, const PreviewOptions& options,
+                        JobReport& report) {
+    ImageTableContents table;
+    TableError error;
+    if (!read_image_table(text, table, error)) return refuse_table(error, report);
+    report.notes.push_back("image table " + table.name + "$: " + std::to_string(table.width) + " x " +
+                           std::to_string(table.height) + " pixels, " +
+                           std::to_string(std::uint64_t{table.width} * table.height) + " in all, " +
+                           (table.flash ? "in flash memory (constant flash)" : "a plain constant"));
+    if (options.text) {
+        return fail(report, JobResult::NothingToDraw, "--text draws a line of a font, and this is an image table");
+    }
+    const Canvas canvas = image_picture(table);
+    const std::uint32_t scale = options.scale != 0 ? options.scale : picture_preview_scale;
+    if (options.show) {
+        if (canvas.width == 0 || canvas.height == 0) {
+            return fail(report, JobResult::NothingToDraw, "the picture has no pixels to draw");
+        }
+        return deliver_text(path, options, picture_art(canvas, scale), report);
+    }
+    return deliver_png(path, options, canvas, scale, report);
+}
+
+}  // namespace
+
+std::string preview_output_path(std::string_view table_path) {
+    const std::size_t separator = table_path.find_last_of("/\\");
+    const std::size_t dot = table_path.find_last_of('.');
+    const bool has_extension =
+        dot != std::string_view::npos && (separator == std::string_view::npos || dot > separator);
+    return std::string(has_extension ? table_path.substr(0, dot) : table_path) + ".png";
+}
+
+JobResult preview_table(const std::string& table_path, const PreviewOptions& options, JobReport& report) {
+    ByteBuffer bytes;
+    if (const JobResult read = read_table_file(table_path, bytes, report); read != JobResult::Done) return read;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.starts_with("// KL_UNIT2")) return preview_font(table_path, text, options, report);
+    if (text.starts_with("\n") || text.starts_with("\r\n")) return preview_image(table_path, text, options, report);
+    return fail(report, JobResult::InvalidTable,
+                "not a table that basconst writes: a font table begins with \"// KL_UNIT2 type font file\", an "
+                "image table with an empty line and \"constant\"");
+}

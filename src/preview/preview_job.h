@@ -1,0 +1,30 @@
+// --preview: a font table or an image table read back and drawn as the device
+// will show it, as a PNG or on the terminal.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "job_result.h"
+
+struct PreviewOptions {
+    std::string output;               // the PNG: empty for beside the table, "-" for standard output
+    std::uint32_t scale = 0;          // every pixel an N x N block; 0 for the default
+    std::optional<std::string> text;  // for a font: one line of this text instead of the sheet
+    bool show = false;                // text art on standard output instead of a PNG
+};
+
+// The scales a preview takes when none is given: fonts at 4, so that an 8 x 8
+// font is readable, pictures at 1, their own size; on the terminal, 1.
+inline constexpr std::uint32_t font_preview_scale = 4;
+inline constexpr std::uint32_t picture_preview_scale = 1;
+
+// The PNG written beside a table: its name with the extension replaced.
+std::string preview_output_path(std::string_view table_path);
+
+// Reads the table at `table_path`, tells which of the two it is, and draws
+// it: a summary of it (and a warning when glyph pixels are lost to the record
+// length) go to `report`, and so does the reason of a failure.
+JobResult preview_table(const std::string& table_path, const PreviewOptions& options, JobReport& report);
