@@ -20,6 +20,10 @@ demo: all
 	cd $(BUILD)/demo && ../basconst -f sample_font && ../basconst -b sample_image
 	@echo; echo "== $(BUILD)/demo/sample_font.bas (first lines) =="; head -n 12 $(BUILD)/demo/sample_font.bas
 	@echo; echo "== $(BUILD)/demo/sample_image.bas (first lines) =="; head -n 6 $(BUILD)/demo/sample_image.bas
+	@echo; echo "== previews: what the device will draw =="
+	cd $(BUILD)/demo && ../basconst --preview sample_font.bas sample_image.bas
+	@echo "(written: $(BUILD)/demo/sample_font.png and sample_image.png)"
+	cd $(BUILD)/demo && ../basconst --preview sample_font.bas --text "Hello, device!" --show
 
 test:
 	tools/setup-debian build test

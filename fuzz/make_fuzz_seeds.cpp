@@ -2,7 +2,8 @@
 // shapes, drawn with the project's own BMP module and BFF encoder, the packed
 // tables of those fonts for the writers' target, and the fonts behind a few
 // parameter bytes for the file layer's target.
-// Usage: make_fuzz_seeds FOLDER  (fills FOLDER/bmp, font, font_tables, files)
+// The table readers' target gets the tables written from both.
+// Usage: make_fuzz_seeds FOLDER  (fills FOLDER/bmp, font, font_tables, files, tables)
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -14,7 +15,9 @@
 #include "font/bff.h"
 #include "font/font_table.h"
 #include "font/glyph_packer.h"
+#include "image/image_table.h"
 #include "io/file_io.h"
+#include "io/text_output.h"
 
 namespace {
 
@@ -116,6 +119,34 @@ std::vector<std::uint8_t> table_seed(const std::vector<std::uint8_t>& font_file)
     return seed;
 }
 
+// The font table written from a font.
+std::vector<std::uint8_t> font_table_seed(const std::vector<std::uint8_t>& font_file) {
+    PackedFont font;
+    if (pack_font(font_file, font) != JobResult::Done) return {};
+    std::string text;
+    TextOutput out = text_output_open(string_sink(text), std::size_t{1} << 12);
+    write_font_table(font, "seed", out);
+    text_output_flush(out);
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// The image table of a 24-bit picture of that shape.
+std::vector<std::uint8_t> image_table_seed(const ImageShape& shape) {
+    const BmpImagePtr image(bmp_new(shape.width, shape.height, 24));
+    if (!image) return {};
+    for (std::uint32_t y = 0; y < shape.height; ++y) {
+        for (std::uint32_t x = 0; x < shape.width; ++x) {
+            bmp_put_pixel_rgb(image.get(), x, y, static_cast<std::uint8_t>(x * 40), static_cast<std::uint8_t>(y * 30),
+                              200);
+        }
+    }
+    std::string text;
+    TextOutput out = text_output_open(string_sink(text), std::size_t{1} << 12);
+    write_image_table(*image, "seed", out);
+    text_output_flush(out);
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
 // The file layer's target takes six parameter bytes (read limits, the
 // expected size, the bytes already buffered, whether to commit, the chunk
 // size), then the file.
@@ -139,12 +170,15 @@ int main(int argc, char** argv) {
     }
     const fs::path seeds(argv[1]);
     bool ok = true;
-    for (const char* target : {"bmp", "font", "font_tables", "files"}) {
+    for (const char* target : {"bmp", "font", "font_tables", "files", "tables"}) {
         std::error_code error;
         fs::create_directories(seeds / target, error);
         ok = ok && !error;
     }
-    for (const ImageShape& shape : image_shapes) ok = write_image(seeds / "bmp", shape) && ok;
+    for (const ImageShape& shape : image_shapes) {
+        ok = write_image(seeds / "bmp", shape) && ok;
+        ok = write_file_bytes(seeds / "tables" / (std::string(shape.name) + ".bas"), image_table_seed(shape)) && ok;
+    }
     std::uint8_t variant = 0;
     for (const FontShape& shape : font_shapes) {
         for (const bool partial_edge : {false, true}) {
@@ -153,6 +187,7 @@ int main(int argc, char** argv) {
             ok = write_file_bytes(seeds / "font" / (name + ".bff"), font) && ok;
             ok = write_file_bytes(seeds / "font_tables" / name, table_seed(font)) && ok;
             ok = write_file_bytes(seeds / "files" / name, file_seed(font, variant++)) && ok;
+            ok = write_file_bytes(seeds / "tables" / (name + ".bas"), font_table_seed(font)) && ok;
         }
     }
     if (!ok) std::fputs("make_fuzz_seeds: a seed could not be written\n", stderr);

@@ -19,6 +19,9 @@
 #include "font/glyph_packer.h"
 #include "bmp/bmp.h"
 #include "cli/classic_command_line.h"
+#include "cli/command_line.h"
+#include "font/font_table_reader.h"
+#include "image/image_table_reader.h"
 #include "image/image_job.h"
 #include "image/image_table.h"
 #include "fixtures.h"
@@ -239,5 +242,107 @@ const SweepCase sweep_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Sweeps, MutationSweep, testing::ValuesIn(sweep_cases), [](const auto& info) {
     return std::string(info.param.subject->name) + info.param.mutation_name;
 });
+
+// --- Tables read back ------------------------------------------------------------
+
+// The font table and an image table of two lines of pixels, each byte in turn
+// replaced by bytes that mean something in a table, or deleted, and each cut
+// at every length. Every variant goes through --preview in this process and
+// must end as reading it in memory says: the preview written, or a refusal
+// with its line and reason, no PNG made and an earlier one kept.
+struct TableSubject {
+    const char* name;
+    std::string (*text)();
+};
+
+std::string image_table_text() {
+    BmpImagePtr image(bmp_new(7, 2, 24));
+    for (std::uint32_t x = 0; x < 7; ++x) {
+        bmp_put_pixel_rgb(image.get(), x, 0, static_cast<std::uint8_t>(40 * x), 7, 255);
+        bmp_put_pixel_rgb(image.get(), x, 1, 3, static_cast<std::uint8_t>(200 - 9 * x), 64);
+    }
+    return in_memory(write_image_table, *image, "job");
+}
+
+std::string font_table_text() {
+    std::string text = test::tiny_font_table;
+    text.replace(text.find("tiny$"), 4, "job");
+    return text;
+}
+
+// What reading `text` in memory says: "" when it is a table, else the line
+// --preview prints.
+std::string expected_refusal(const std::string& text) {
+    TableError error;
+    if (text.starts_with("// KL_UNIT2")) {
+        FontTableContents table;
+        if (read_font_table(text, table, error)) return "";
+    } else if (text.starts_with("\n") || text.starts_with("\r\n")) {
+        ImageTableContents table;
+        if (read_image_table(text, table, error)) return "";
+    } else {
+        return "basconst: job.bas: not a table that basconst writes: a font table begins with \"// KL_UNIT2 type font "
+               "file\", an image table with an empty line and \"constant\"\n";
+    }
+    return "basconst: job.bas: line " + std::to_string(error.line) + ": " + error.reason + "\n";
+}
+
+class TableMutationSweep : public testing::TestWithParam<TableSubject> {};
+
+TEST_P(TableMutationSweep, EveryVariantEndsCleanly) {
+    const std::string text = GetParam().text();
+    std::vector<std::string> variants;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        for (const char replacement : std::string_view("09x, \\\n\r}$")) {
+            if (text[at] == replacement) continue;
+            std::string variant = text;
+            variant[at] = replacement;
+            variants.push_back(variant);
+        }
+        variants.push_back(text.substr(0, at) + text.substr(at + 1));
+        variants.push_back(text.substr(0, at));
+    }
+    test::TempDir dir;
+    const std::string job = (dir / "job.bas").string();
+    std::vector<std::string> problems;
+    std::size_t accepted = 0;
+    for (const std::string& variant : variants) {
+        test::write_file(dir / "job.bas", variant);
+        test::write_file(dir / "job.png", std::string("an earlier preview"));
+        const std::string refusal = expected_refusal(variant);
+        testing::internal::CaptureStderr();
+        const int status = run_command_line(std::vector<std::string>{"basconst", "--preview", job});
+        std::string printed = testing::internal::GetCapturedStderr();
+        const std::string png = test::read_file(dir / "job.png");
+        std::string problem;
+        if (refusal.empty()) {
+            ++accepted;
+            if (status != 0 || test::decode_png(png).width == 0) problem = "accepted, but no preview written";
+        } else {
+            // The message names the file as given; the expectation by its name.
+            if (const std::size_t at = printed.find(job); at != std::string::npos)
+                printed.replace(at, job.size(), "job.bas");
+            if (status != 1 || printed != refusal) problem = "printed \"" + printed + "\", not \"" + refusal + "\"";
+            if (png != "an earlier preview") problem += " and changed the earlier preview";
+        }
+        if (test::folder_entries(dir.path) != std::vector<std::string>{"job.bas", "job.png"})
+            problem += " left other files";
+        if (!problem.empty()) problems.push_back(problem);
+    }
+    std::string listed;
+    for (std::size_t i = 0; i < problems.size() && i < 10; ++i) listed += "\n  " + problems[i];
+    EXPECT_TRUE(problems.empty()) << problems.size() << " of " << variants.size() << " variants went wrong:" << listed;
+    // Both outcomes occur, so neither check above was idle.
+    EXPECT_GT(accepted, 0u);
+    EXPECT_LT(accepted, variants.size());
+}
+
+const TableSubject table_subjects[] = {
+    {"FontTable", font_table_text},
+    {"ImageTable", image_table_text},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sweeps, TableMutationSweep, testing::ValuesIn(table_subjects),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
