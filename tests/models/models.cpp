@@ -205,7 +205,7 @@ std::optional<CArrayReading> parse_c_array(std::string_view text, std::string_vi
 Picture text_line(std::span<const std::uint8_t> table, std::span<const std::uint32_t> codes) {
     const std::uint32_t glyph_width = table[0];
     const std::uint32_t glyph_height = table[1];
-    const std::uint32_t record_size = table[4] | table[5] << 8;
+    const std::uint32_t record_size = std::uint32_t{table[4]} | std::uint32_t{table[5]} << 8;
     const auto record = [&](std::uint32_t code) { return table.subspan(9 + std::size_t{code - 32} * record_size); };
     Picture picture;
     for (const std::uint32_t code : codes) picture.width += record(code)[0];
