@@ -14,7 +14,10 @@ all:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j 2
 
+DEMO_FONT ?= /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
+
 demo: all
+	tools/setup-debian demo
 	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo
 	cp examples/sample_font.bff examples/sample_image.bmp $(BUILD)/demo/
 	cd $(BUILD)/demo && ../basconst -f sample_font && ../basconst -b sample_image
@@ -24,6 +27,11 @@ demo: all
 	cd $(BUILD)/demo && ../basconst --preview sample_font.bas sample_image.bas
 	@echo "(written: $(BUILD)/demo/sample_font.png and sample_image.png)"
 	cd $(BUILD)/demo && ../basconst --preview sample_font.bas --text "Hello, device!" --show
+	@echo; echo "== a TrueType font of this machine at 8 and 12 px: $(DEMO_FONT) =="
+	cp $(DEMO_FONT) $(BUILD)/demo/
+	cd $(BUILD)/demo && for size in 8 12; do \
+	  ../basconst --font $(notdir $(DEMO_FONT)) --size $$size --name mono$$size -o mono$$size.bas && \
+	  ../basconst --preview mono$$size.bas --text "Hello, device! 0123" --show || exit 1; done
 
 test:
 	tools/setup-debian build test

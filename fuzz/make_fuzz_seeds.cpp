@@ -2,8 +2,9 @@
 // shapes, drawn with the project's own BMP module and BFF encoder, the packed
 // tables of those fonts for the writers' target, and the fonts behind a few
 // parameter bytes for the file layer's target.
-// The table readers' target gets the tables written from both.
-// Usage: make_fuzz_seeds FOLDER  (fills FOLDER/bmp, font, font_tables, files, tables)
+// The table readers' target gets the tables written from both, and the font
+// sources' target BDF fonts behind a size byte.
+// Usage: make_fuzz_seeds FOLDER  (fills FOLDER/bmp, font, font_tables, files, tables, font_sources)
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "bmp/bmp.h"
+#include "fixtures.h"
 #include "font/bff.h"
 #include "font/font_table.h"
 #include "font/glyph_packer.h"
@@ -170,7 +172,7 @@ int main(int argc, char** argv) {
     }
     const fs::path seeds(argv[1]);
     bool ok = true;
-    for (const char* target : {"bmp", "font", "font_tables", "files", "tables"}) {
+    for (const char* target : {"bmp", "font", "font_tables", "files", "tables", "font_sources"}) {
         std::error_code error;
         fs::create_directories(seeds / target, error);
         ok = ok && !error;
@@ -188,6 +190,19 @@ int main(int argc, char** argv) {
             ok = write_file_bytes(seeds / "font_tables" / name, table_seed(font)) && ok;
             ok = write_file_bytes(seeds / "files" / name, file_seed(font, variant++)) && ok;
             ok = write_file_bytes(seeds / "tables" / (name + ".bas"), font_table_seed(font)) && ok;
+        }
+    }
+    // BDF fonts of random glyphs, 9 pixels high: at their strike's size (9)
+    // and as their first strike (a first byte from 128 on).
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        const std::string bdf = test::bdf_font(test::random_bdf_glyphs(seed), 7, 2);
+        for (const std::uint8_t size_byte : {std::uint8_t{3}, std::uint8_t{200}}) {
+            std::vector<std::uint8_t> bytes{size_byte};
+            bytes.insert(bytes.end(), bdf.begin(), bdf.end());
+            ok = write_file_bytes(
+                     seeds / "font_sources" / ("bdf-" + std::to_string(seed) + "-" + std::to_string(size_byte)),
+                     bytes) &&
+                 ok;
         }
     }
     if (!ok) std::fputs("make_fuzz_seeds: a seed could not be written\n", stderr);

@@ -13,15 +13,18 @@ work="$build/fuzz-run"
 rm -rf "$work" && mkdir -p "$work"
 "$build/fuzz/make_fuzz_seeds" "$work/seeds" || exit 1
 
-targets=(bmp font font_tables files tables)
+targets=(bmp font font_tables files tables font_sources)
 failed=0
 
 start() {
   local target=$1
   mkdir -p "$work/corpus-$target" "$work/findings-$target"
+  # Earlier findings (fuzz/regressions/TARGET) are replayed with the seeds.
+  local regressions=()
+  [ -d "fuzz/regressions/$target" ] && regressions=("fuzz/regressions/$target")
   "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256 \
     -print_final_stats=1 -artifact_prefix="$work/findings-$target/" \
-    "$work/corpus-$target" "$work/seeds/$target" >"$work/$target.log" 2>&1 &
+    "$work/corpus-$target" "$work/seeds/$target" "${regressions[@]}" >"$work/$target.log" 2>&1 &
 }
 
 report() {

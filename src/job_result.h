@@ -18,6 +18,7 @@ enum class JobResult {
     ImageTooLarge,     // wider or taller than the table's size bytes can state
     InvalidTable,      // not a table as the converter writes it
     NothingToDraw,     // a preview that cannot be drawn (no pixels, a missing character, too large)
+    InvalidName,       // no constant's name can be made for the table
 };
 
 // What a job of the second command line tells the user about one input:

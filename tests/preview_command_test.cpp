@@ -57,7 +57,7 @@ const UsageErrorCase usage_error_cases[] = {
     {"OutputWithSeveralInputs",
      {"--preview", "a.bas", "b.bas", "-o", "x.png"},
      "--output names one file, but 2 files are given"},
-    {"NoMode", {"--scale", "2", "a.bas"}, "no mode: give --preview (or --help)"},
+    {"NoMode", {"--scale", "2", "a.bas"}, "no mode: give --preview or --font (or --help)"},
     {"NoInput", {"--preview", "--scale", "2"}, "--preview needs at least one file"},
     {"ShowAndOutput",
      {"--preview", "a.bas", "--show", "-o", "x.png"},
@@ -302,6 +302,18 @@ TEST(Preview, TheReadmesPicturesAreThePreviewsOfTheSamples) {
               test::read_file(BASCONST_SOURCE_DIR "/docs/images/sample_font.png"));
     EXPECT_EQ(test::read_file(dir / "sample_image.png"),
               test::read_file(BASCONST_SOURCE_DIR "/docs/images/sample_image.png"));
+}
+
+TEST(Preview, TheReadmesTrueTypePictureIsWhatTheProgramDraws) {
+    const fs::path font = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    if (!fs::exists(font)) GTEST_SKIP() << font << " is not installed (Debian: fonts-dejavu-core)";
+    test::TempDir dir;
+    fs::copy_file(font, dir / "DejaVuSansMono.ttf");
+    ASSERT_EQ(test::run_basconst({"--font", "DejaVuSansMono.ttf", "--size", "12"}, dir.path).status, 0);
+    ASSERT_EQ(test::run_basconst({"--preview", "DejaVuSansMono.bas", "--text", "Hello, device! 0123"}, dir.path).status,
+              0);
+    EXPECT_EQ(test::read_file(dir / "DejaVuSansMono.png"),
+              test::read_file(BASCONST_SOURCE_DIR "/docs/images/dejavu_sans_mono_12.png"));
 }
 
 }  // namespace

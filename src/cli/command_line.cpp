@@ -2,6 +2,7 @@
 
 #include "cli/console.h"
 #include "cli/options.h"
+#include "font/font_file_job.h"
 #include "preview/preview_job.h"
 
 #ifndef BASCONST_VERSION
@@ -9,20 +10,30 @@
 #endif
 
 const char* const usage_text =
-    "Usage: basconst --preview TABLE... [--output FILE] [--scale N] [--text STRING] [--show]\n"
+    "Usage: basconst --font FILE... [--size PX] [--face N] [--output FILE] [--name NAME] [--bff]\n"
+    "       basconst --preview TABLE... [--output FILE] [--scale N] [--text STRING] [--show]\n"
     "       basconst --help | --version\n"
     "       basconst -f NAME | -b NAME\n"
     "\n"
     "basconst turns fonts and pictures into constant tables for the device's BASIC,\n"
     "and shows what the device will draw from a table.\n"
     "\n"
+    "  --font FILE...       each font to a font table beside it (font.ttf gives font.bas):\n"
+    "                       TrueType, OpenType, WOFF, BDF, PCF, Windows FNT/FON and BFF\n"
+    "    --size PX          the pixel size; required for scalable fonts, the strike of\n"
+    "                       a bitmap font (its first when not given)\n"
+    "    --face N           the face of a collection (.ttc), from 0\n"
+    "    --bff              also write the drawn font as a BFF file beside the table\n"
     "  --preview TABLE...   draw each font table or image table (.bas) as the device\n"
     "                       shows it: a PNG beside the table (logo.bas gives logo.png)\n"
-    "    -o, --output FILE  the PNG to write (one TABLE only); - for standard output\n"
     "    --scale N          draw every pixel as an N x N block (1 to 100; default 4\n"
     "                       for fonts, 1 for pictures)\n"
     "    --text STRING      for a font: one line of this text instead of every glyph\n"
     "    --show             print the preview on the terminal instead of a PNG\n"
+    "  -o, --output FILE    the file to write (one input only); for --preview, -\n"
+    "                       writes the PNG to standard output\n"
+    "  --name NAME          the table's constant (one input only); by default the\n"
+    "                       output's name, every character but a-z, A-Z, 0-9 and _ as _\n"
     "  --help               this text\n"
     "  --version            the program's name and version\n"
     "\n"
@@ -39,6 +50,25 @@ void report_lines(const std::string& file, const JobReport& report, JobResult re
     for (const std::string& note : report.notes) print_error_line("basconst: " + file + ": " + note);
     for (const std::string& warning : report.warnings) print_error_line("basconst: " + file + ": warning: " + warning);
     if (result != JobResult::Done) print_error_line("basconst: " + file + ": " + report.reason);
+}
+
+// The mode's job on one input.
+JobResult run_mode(const Options& options, const std::string& input, JobReport& report) {
+    if (options.mode == Mode::Font) {
+        FontFileOptions font;
+        font.output = options.output.value_or("");
+        font.name = options.name;
+        font.source.size = options.size;
+        font.source.face = options.face;
+        font.bff = options.bff;
+        return convert_font_file(input, font, report);
+    }
+    PreviewOptions preview;
+    preview.output = options.output.value_or("");
+    preview.scale = options.scale;
+    preview.text = options.text;
+    preview.show = options.show;
+    return preview_table(input, preview, report);
 }
 
 }  // namespace
@@ -58,19 +88,15 @@ int run_command_line(std::span<const std::string> arguments) {
             print_output("basconst " BASCONST_VERSION "\n");
             return 0;
         case Mode::Preview:
+        case Mode::Font:
         case Mode::None:
             break;
     }
-    PreviewOptions preview;
-    preview.output = options.output.value_or("");
-    preview.scale = options.scale;
-    preview.text = options.text;
-    preview.show = options.show;
-    if (preview.show) prepare_terminal();
+    if (options.show) prepare_terminal();
     int status = 0;
     for (const std::string& input : options.inputs) {
         JobReport report;
-        const JobResult result = preview_table(input, preview, report);
+        const JobResult result = run_mode(options, input, report);
         report_lines(input, report, result);
         if (result != JobResult::Done) status = 1;
     }

@@ -1,6 +1,7 @@
 // The second command line, chosen when the first argument begins with `--`:
 //
 //   basconst --help | --version
+//   basconst --font FILE... [--size PX] [--face N] [--output FILE] [--name NAME] [--bff]
 //   basconst --preview TABLE... [--output FILE] [--scale N] [--text STRING] [--show]
 //
 // Diagnostics go to standard error as "basconst: FILE: what went wrong";

@@ -6,33 +6,44 @@
 
 namespace {
 
-enum class Name { Help, Version, Preview, Output, Scale, Text, Show };
+enum class Name { Help, Version, Preview, Font, Output, Name, Scale, Text, Show, Size, Face, Bff };
 
-// Every option of the second command line: its long name, whether it takes
-// a value, and the modes it applies to (none listed: it is a mode itself).
+// The modes an option applies to, as bits.
+constexpr unsigned any_mode = 0;
+constexpr unsigned bit(Mode mode) {
+    return 1u << static_cast<unsigned>(mode);
+}
+
+// Every option of the second command line: its long name, whether it takes a
+// value, and the modes it applies to.
 struct OptionRow {
     std::string_view name;
     Name option;
     bool takes_value;
-    Mode only_for;  // None: any mode
+    unsigned modes;  // any_mode: every mode
 };
 
-constexpr std::array<OptionRow, 7> option_rows = {{
-    {"help", Name::Help, false, Mode::None},
-    {"version", Name::Version, false, Mode::None},
-    {"preview", Name::Preview, false, Mode::None},
-    {"output", Name::Output, true, Mode::None},
-    {"scale", Name::Scale, true, Mode::Preview},
-    {"text", Name::Text, true, Mode::Preview},
-    {"show", Name::Show, false, Mode::Preview},
+constexpr std::array<OptionRow, 12> option_rows = {{
+    {"help", Name::Help, false, any_mode},
+    {"version", Name::Version, false, any_mode},
+    {"preview", Name::Preview, false, any_mode},
+    {"font", Name::Font, false, any_mode},
+    {"output", Name::Output, true, any_mode},
+    {"name", Name::Name, true, bit(Mode::Font)},
+    {"scale", Name::Scale, true, bit(Mode::Preview)},
+    {"text", Name::Text, true, bit(Mode::Preview)},
+    {"show", Name::Show, false, bit(Mode::Preview)},
+    {"size", Name::Size, true, bit(Mode::Font)},
+    {"face", Name::Face, true, bit(Mode::Font)},
+    {"bff", Name::Bff, false, bit(Mode::Font)},
 }};
 
-constexpr std::uint32_t largest_scale = 100;
-
-std::string_view mode_option(Mode mode) {
+std::string mode_option(Mode mode) {
     switch (mode) {
         case Mode::Preview:
             return "--preview";
+        case Mode::Font:
+            return "--font";
         case Mode::Help:
             return "--help";
         case Mode::Version:
@@ -43,26 +54,37 @@ std::string_view mode_option(Mode mode) {
     return "";
 }
 
-// A mode of work; --help and --version are settled after all arguments.
+// The modes in `modes`, as a message names them: "--font or --image".
+std::string mode_options(unsigned modes) {
+    std::string names;
+    for (const Mode mode : {Mode::Preview, Mode::Font}) {
+        if ((modes & bit(mode)) == 0) continue;
+        names += (names.empty() ? "" : " or ") + mode_option(mode);
+    }
+    return names;
+}
+
 bool set_mode(Options& options, Mode mode, std::string& problem) {
     if (options.mode != Mode::None && options.mode != mode) {
-        problem =
-            "choose one mode: " + std::string(mode_option(options.mode)) + " or " + std::string(mode_option(mode));
+        problem = "choose one mode: " + mode_option(options.mode) + " or " + mode_option(mode);
         return false;
     }
     options.mode = mode;
     return true;
 }
 
-bool parse_scale(std::string_view value, std::uint32_t& scale, std::string& problem) {
-    std::uint32_t number = 0;
-    const auto result = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (result.ec != std::errc{} || result.ptr != value.data() + value.size() || number < 1 || number > largest_scale) {
-        problem = "--scale takes a whole number from 1 to " + std::to_string(largest_scale) + ", not '" +
-                  std::string(value) + "'";
+// A whole number from `smallest` to `largest`.
+bool parse_number(std::string_view option, std::string_view value, std::uint32_t smallest, std::uint32_t largest,
+                  std::uint32_t& number, std::string& problem) {
+    std::uint32_t parsed = 0;
+    const auto result = std::from_chars(value.data(), value.data() + value.size(), parsed);
+    if (result.ec != std::errc{} || result.ptr != value.data() + value.size() || parsed < smallest ||
+        parsed > largest) {
+        problem = std::string(option) + " takes a whole number from " + std::to_string(smallest) + " to " +
+                  std::to_string(largest) + ", not '" + std::string(value) + "'";
         return false;
     }
-    scale = number;
+    number = parsed;
     return true;
 }
 
@@ -118,6 +140,7 @@ bool parse_options(std::span<const std::string> arguments, Options& options, std
             return false;
         }
         given.push_back(row);
+        bool ok = true;
         switch (row->option) {
             case Name::Help:
                 help = true;
@@ -126,13 +149,19 @@ bool parse_options(std::span<const std::string> arguments, Options& options, std
                 version = true;
                 break;
             case Name::Preview:
-                if (!set_mode(options, Mode::Preview, problem)) return false;
+                ok = set_mode(options, Mode::Preview, problem);
+                break;
+            case Name::Font:
+                ok = set_mode(options, Mode::Font, problem);
                 break;
             case Name::Output:
                 options.output = *value;
                 break;
+            case Name::Name:
+                options.name = *value;
+                break;
             case Name::Scale:
-                if (!parse_scale(*value, options.scale, problem)) return false;
+                ok = parse_number(shown, *value, 1, 100, options.scale, problem);
                 break;
             case Name::Text:
                 options.text = *value;
@@ -140,7 +169,20 @@ bool parse_options(std::span<const std::string> arguments, Options& options, std
             case Name::Show:
                 options.show = true;
                 break;
+            case Name::Size: {
+                std::uint32_t size = 0;
+                ok = parse_number(shown, *value, 1, 2000, size, problem);
+                options.size = size;
+                break;
+            }
+            case Name::Face:
+                ok = parse_number(shown, *value, 0, 65535, options.face, problem);
+                break;
+            case Name::Bff:
+                options.bff = true;
+                break;
         }
+        if (!ok) return false;
     }
 
     // --help, and then --version, answer whatever else is asked.
@@ -149,23 +191,25 @@ bool parse_options(std::span<const std::string> arguments, Options& options, std
         return true;
     }
     if (options.mode == Mode::None) {
-        problem = "no mode: give --preview (or --help)";
+        problem = "no mode: give --preview or --font (or --help)";
         return false;
     }
     for (const OptionRow* row : given) {
-        if (row->only_for != Mode::None && row->only_for != options.mode) {
-            problem =
-                "--" + std::string(row->name) + " applies to " + std::string(mode_option(row->only_for)) + " only";
+        if (row->modes != any_mode && (row->modes & bit(options.mode)) == 0) {
+            problem = "--" + std::string(row->name) + " applies to " + mode_options(row->modes) + " only";
             return false;
         }
     }
     if (options.inputs.empty()) {
-        problem = std::string(mode_option(options.mode)) + " needs at least one file";
+        problem = mode_option(options.mode) + " needs at least one file";
         return false;
     }
-    if (options.output && options.inputs.size() > 1) {
-        problem = "--output names one file, but " + std::to_string(options.inputs.size()) + " files are given";
-        return false;
+    for (const auto& [given_option, what] : {std::pair{options.output.has_value(), "--output names one file"},
+                                             std::pair{options.name.has_value(), "--name names one table"}}) {
+        if (given_option && options.inputs.size() > 1) {
+            problem = std::string(what) + ", but " + std::to_string(options.inputs.size()) + " files are given";
+            return false;
+        }
     }
     if (options.show && options.output) {
         problem = "--show prints the preview instead of writing it: leave out --output";

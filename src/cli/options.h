@@ -15,19 +15,26 @@ enum class Mode {
     Help,
     Version,
     Preview,
+    Font,
 };
 
 struct Options {
     Mode mode = Mode::None;
     std::vector<std::string> inputs;
     std::optional<std::string> output;  // --output / -o
-    std::uint32_t scale = 0;            // --scale; 0 when not given
-    std::optional<std::string> text;    // --text
-    bool show = false;                  // --show
+    std::optional<std::string> name;    // --name
+    // --preview
+    std::uint32_t scale = 0;          // --scale; 0 when not given
+    std::optional<std::string> text;  // --text
+    bool show = false;                // --show
+    // --font
+    std::optional<std::uint32_t> size;  // --size
+    std::uint32_t face = 0;             // --face
+    bool bff = false;                   // --bff
 };
 
 // The arguments after the program's name. False, with a one-line `problem`,
 // for a usage error: an unknown option, a missing or unwanted value, a value
 // out of range, an option of another mode, no mode or two, no input, or
-// --output with several inputs.
+// --output or --name with several inputs.
 bool parse_options(std::span<const std::string> arguments, Options& options, std::string& problem);

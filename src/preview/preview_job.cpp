@@ -3,6 +3,7 @@
 #include "font/font_table_reader.h"
 #include "image/image_table_reader.h"
 #include "io/file_io.h"
+#include "output_naming.h"
 #include "preview/font_preview.h"
 #include "preview/image_preview.h"
 #include "preview/png_writer.h"
@@ -45,7 +46,7 @@ JobResult deliver(const std::string& table_path, const PreviewOptions& options,
         }
         return JobResult::Done;
     }
-    const std::string output = options.output.empty() ? preview_output_path(table_path) : options.output;
+    const std::string output = options.output.empty() ? output_beside(table_path, ".png") : options.output;
     if (path_from_name(output) == path_from_name(table_path)) {
         return fail(report, JobResult::OutputNotCreated,
                     "the preview would replace the table itself; name it with --output");
@@ -129,14 +130,6 @@ JobResult preview_image(const std::string& path, std::string_view text, const Pr
 }
 
 }  // namespace
-
-std::string preview_output_path(std::string_view table_path) {
-    const std::size_t separator = table_path.find_last_of("/\\");
-    const std::size_t dot = table_path.find_last_of('.');
-    const bool has_extension =
-        dot != std::string_view::npos && (separator == std::string_view::npos || dot > separator);
-    return std::string(has_extension ? table_path.substr(0, dot) : table_path) + ".png";
-}
 
 JobResult preview_table(const std::string& table_path, const PreviewOptions& options, JobReport& report) {
     ByteBuffer bytes;

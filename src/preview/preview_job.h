@@ -21,9 +21,6 @@ struct PreviewOptions {
 inline constexpr std::uint32_t font_preview_scale = 4;
 inline constexpr std::uint32_t picture_preview_scale = 1;
 
-// The PNG written beside a table: its name with the extension replaced.
-std::string preview_output_path(std::string_view table_path);
-
 // Reads the table at `table_path`, tells which of the two it is, and draws
 // it: a summary of it (and a warning when glyph pixels are lost to the record
 // length) go to `report`, and so does the reason of a failure.

@@ -194,4 +194,58 @@ PngPicture decode_png(std::string_view bytes) {
     return picture;
 }
 
+std::string bdf_font(const std::vector<BdfGlyph>& glyphs, std::int32_t ascent, std::int32_t descent) {
+    std::string text = "STARTFONT 2.1\nFONT -basconst-test-medium-r-normal--" + std::to_string(ascent + descent) +
+                       "-100-75-75-c-60-iso10646-1\nSIZE " + std::to_string(ascent + descent) + " 75 75\n" +
+                       "FONTBOUNDINGBOX 16 16 -4 -4\nSTARTPROPERTIES 4\nFONT_ASCENT " + std::to_string(ascent) +
+                       "\nFONT_DESCENT " + std::to_string(descent) +
+                       "\nCHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nENDPROPERTIES\nCHARS " +
+                       std::to_string(glyphs.size()) + "\n";
+    for (const BdfGlyph& glyph : glyphs) {
+        text += "STARTCHAR U" + std::to_string(glyph.code) + "\nENCODING " + std::to_string(glyph.code) +
+                "\nSWIDTH 500 0\nDWIDTH " + std::to_string(glyph.advance) + " 0\nBBX " + std::to_string(glyph.width()) +
+                " " + std::to_string(glyph.height()) + " " + std::to_string(glyph.x_offset) + " " +
+                std::to_string(glyph.y_offset) + "\nBITMAP\n";
+        for (const std::string& row : glyph.rows) {
+            // Each row as hexadecimal bytes, the first pixel in the top bit.
+            std::vector<std::uint8_t> bytes((row.size() + 7) / 8, 0);
+            for (std::size_t x = 0; x < row.size(); ++x) {
+                if (row[x] == '#') bytes[x / 8] = static_cast<std::uint8_t>(bytes[x / 8] | 0x80 >> (x % 8));
+            }
+            static const char digits[] = "0123456789ABCDEF";
+            for (const std::uint8_t byte : bytes) {
+                text += digits[byte >> 4];
+                text += digits[byte & 15];
+            }
+            text += "\n";
+        }
+        text += "ENDCHAR\n";
+    }
+    return text + "ENDFONT\n";
+}
+
+std::vector<BdfGlyph> random_bdf_glyphs(std::uint32_t seed) {
+    const auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    std::vector<BdfGlyph> glyphs;
+    for (std::uint32_t code = 32; code <= 126; ++code) {
+        BdfGlyph glyph;
+        glyph.code = code;
+        glyph.advance = next(10);
+        glyph.x_offset = static_cast<std::int32_t>(next(5)) - 2;
+        glyph.y_offset = static_cast<std::int32_t>(next(7)) - 3;
+        const std::uint32_t width = code == 32 ? 0 : 1 + next(7);
+        const std::uint32_t height = code == 32 ? 0 : 1 + next(9);
+        for (std::uint32_t y = 0; y < height; ++y) {
+            std::string row;
+            for (std::uint32_t x = 0; x < width; ++x) row += next(2) == 0 ? '#' : '.';
+            glyph.rows.push_back(row);
+        }
+        glyphs.push_back(glyph);
+    }
+    return glyphs;
+}
+
 }  // namespace test

@@ -115,6 +115,30 @@ std::uint32_t padded_row(std::uint32_t width, std::uint16_t depth);
 // palette at 8 bits and patterned pixel rows.
 TestBmp bmp_file(std::uint32_t width, std::uint32_t height, std::uint16_t depth);
 
+// --- BDF fonts ------------------------------------------------------------------
+
+// A glyph of a BDF font: its code, advance (DWIDTH), bounding box (BBX: the
+// ink's size and its offset from the pen and the baseline) and its ink, rows
+// from the top, as many strings of '#' and '.' as it is high.
+struct BdfGlyph {
+    std::uint32_t code = 0;
+    std::uint32_t advance = 0;
+    std::int32_t x_offset = 0;
+    std::int32_t y_offset = 0;
+    std::vector<std::string> rows;
+    std::uint32_t width() const { return rows.empty() ? 0 : static_cast<std::uint32_t>(rows[0].size()); }
+    std::uint32_t height() const { return static_cast<std::uint32_t>(rows.size()); }
+};
+
+// The text of a BDF font of `glyphs` with this ascent and descent, Unicode
+// encoded (CHARSET_REGISTRY "ISO10646").
+std::string bdf_font(const std::vector<BdfGlyph>& glyphs, std::int32_t ascent, std::int32_t descent);
+
+// A glyph for every code from 32 to 126: random ink of sizes from 1 x 1 to
+// 7 x 9, offsets from -2 to 2 across and -3 to 3 up, advances 0 to 9; no ink
+// for the blank.
+std::vector<BdfGlyph> random_bdf_glyphs(std::uint32_t seed);
+
 // --- PNG files ------------------------------------------------------------------
 
 // A PNG read as 8-bit red, green and blue, rows from the top.

@@ -1,0 +1,108 @@
+// Arbitrary bytes through FreeType and the grid builder of --font, then the
+// packer.
+//
+// The first byte chooses the pixel size (6 to 37), the rest is the font file.
+// Besides the sanitizers' own findings, a result that breaks one of these
+// rules is a finding:
+// - a font FreeType cannot open, or one that cannot be drawn, is refused
+//   with a reason;
+// - a grid has cells of 1 to 65,535 pixels and packs;
+// - no ink is clipped: the grid holds exactly as many set pixels as FreeType
+//   draws for codes 32 to 126 when asked on its own.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "font/freetype_font.h"
+#include "font/glyph_packer.h"
+#include "fuzz_check.h"
+
+namespace {
+
+// The ink FreeType draws for codes 32 to 126 at the size the grid was drawn
+// at, counted pixel by pixel; -1 when it draws no longer (not to be judged).
+std::int64_t ink_freetype_draws(std::span<const std::uint8_t> file, std::uint32_t size, bool first_strike) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return -1;
+    FT_Face face = nullptr;
+    std::int64_t ink = -1;
+    if (FT_New_Memory_Face(library, file.data(), static_cast<FT_Long>(file.size()), 0, &face) == 0) {
+        if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 && face->num_charmaps > 0) {
+            FT_Set_Charmap(face, face->charmaps[0]);
+        }
+        bool sized = false;
+        if (FT_IS_SCALABLE(face)) {
+            sized = FT_Set_Pixel_Sizes(face, 0, size) == 0;
+        } else {
+            for (FT_Int strike = 0; strike < face->num_fixed_sizes && !sized; ++strike) {
+                if (first_strike || static_cast<std::uint32_t>(face->available_sizes[strike].height) == size) {
+                    sized = FT_Select_Size(face, strike) == 0;
+                }
+            }
+        }
+        ink = sized ? 0 : -1;
+        for (FT_ULong code = 32; code <= 126 && ink >= 0; ++code) {
+            const FT_UInt index = FT_Get_Char_Index(face, code);
+            if (index == 0) continue;
+            if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) != 0 ||
+                (face->glyph->format != FT_GLYPH_FORMAT_BITMAP &&
+                 FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0)) {
+                ink = -1;
+                break;
+            }
+            const FT_Bitmap& bitmap = face->glyph->bitmap;
+            if (bitmap.buffer == nullptr) continue;  // no pixels: blank
+            for (unsigned y = 0; y < bitmap.rows; ++y) {
+                // Every row, in whichever order: only the count matters.
+                const std::ptrdiff_t step =
+                    bitmap.pitch < 0 ? -static_cast<std::ptrdiff_t>(bitmap.pitch) : bitmap.pitch;
+                const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * step;
+                for (unsigned x = 0; x < bitmap.width; ++x) {
+                    if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+                        ink += (row[x / 8] >> (7 - x % 8)) & 1;
+                    } else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+                        ink += row[x] >= (bitmap.num_grays + 1) / 2 ? 1 : 0;
+                    }
+                }
+            }
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return ink;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    const std::span<const std::uint8_t> file(data + 1, size - 1);
+    FontSourceOptions options;
+    const bool first_strike = data[0] >= 128;  // bitmap fonts: their first strike
+    if (!first_strike) options.size = 6 + data[0] % 32;
+    FontGrid grid;
+    std::string problem;
+    if (!draw_font_grid(file, options, grid, problem)) {
+        fuzz_check(!problem.empty(), "a refusal has a reason");
+        return 0;
+    }
+    const BffHeader& header = grid.header;
+    fuzz_check(header.cell_width >= 1 && header.cell_height >= 1 &&
+                   std::uint64_t{header.cell_width} * header.cell_height < 65536,
+               "cells of 1 to 65,535 pixels");
+    fuzz_check(grid.pixels.size() == std::size_t{3} * header.image_width * header.image_height, "the grid is whole");
+    PackedFont font;
+    fuzz_check(pack_font(font_layout(header), grid.pixels, font) == JobResult::Done, "the grid packs");
+
+    const std::int64_t drawn = ink_freetype_draws(file, grid.size, first_strike);
+    if (drawn >= 0) {
+        std::int64_t set = 0;
+        for (std::size_t at = 0; at < grid.pixels.size(); at += 3) set += grid.pixels[at + 2] != 0 ? 1 : 0;
+        fuzz_check(set == drawn, "no ink is clipped");
+    }
+    return 0;
+}

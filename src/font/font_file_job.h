@@ -1,0 +1,27 @@
+// --font: a font file of any kind that FreeType opens, or a BFF font, to the
+// font table; on request also the BFF grid it was packed from.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "font/freetype_font.h"
+#include "job_result.h"
+
+struct FontFileOptions {
+    std::string output;               // the table: empty for beside the font
+    std::optional<std::string> name;  // the constant's name: empty for after the output
+    FontSourceOptions source;         // the size and face to draw (not for BFF fonts)
+    bool bff = false;                 // also write the grid as a BFF file beside the table
+};
+
+// Whether `path` names a BFF font: its name ends in .bff, in any case.
+bool is_bff_name(const std::string& path);
+
+// Converts the font at `path`. A BFF font goes through the BFF reader, its
+// checks and the packer, exactly as -f takes it; any other file through
+// FreeType into a BFF grid first (see freetype_font.h). Every check is made
+// before a file is written; the table, and the BFF file, appear whole or not
+// at all. A summary, the characters the font lacks and glyph pixels lost to
+// the record length go to `report`, and so does the reason of a failure.
+JobResult convert_font_file(const std::string& path, const FontFileOptions& options, JobReport& report);

@@ -1,0 +1,302 @@
+#include "font/freetype_font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// FreeType's own texts for its error codes, from its error list.
+struct FreeTypeError {
+    int code;
+    const char* message;
+};
+
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {v, s},
+#define FT_ERROR_START_LIST constexpr FreeTypeError freetype_errors[] = {
+#define FT_ERROR_END_LIST \
+    { 0, nullptr }        \
+    }                     \
+    ;
+#include FT_ERRORS_H
+
+std::string freetype_reason(FT_Error error) {
+    for (const FreeTypeError& known : freetype_errors) {
+        if (known.message != nullptr && known.code == error) return known.message;
+    }
+    return "error " + std::to_string(error);
+}
+
+struct LibraryCloser {
+    void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+};
+using LibraryPtr = std::unique_ptr<FT_LibraryRec_, LibraryCloser>;
+
+struct FaceCloser {
+    void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+using FacePtr = std::unique_ptr<FT_FaceRec_, FaceCloser>;
+
+constexpr std::uint32_t cells_per_row = 16;
+constexpr std::uint32_t largest_cell_area = 65535;
+// Sizes above this are not drawn: their cells are far past the largest.
+constexpr std::uint32_t largest_size_tried = 2000;
+
+// One glyph as drawn: its ink as one byte a pixel, where it lies from the pen
+// and the baseline, and its advance.
+struct Glyph {
+    bool present = false;
+    std::int32_t left = 0;  // ink's first column, from the pen
+    std::int32_t top = 0;   // ink's first row, above the baseline
+    std::uint32_t width = 0;
+    std::uint32_t rows = 0;
+    std::vector<std::uint8_t> ink;  // rows x width, 1 for ink
+    std::uint32_t advance = 0;
+};
+
+// The start of row y (from the top) of a bitmap: rows run down from the
+// buffer for a positive pitch, up to it for a negative one.
+const unsigned char* bitmap_row(const FT_Bitmap& bitmap, std::uint32_t y) {
+    const std::ptrdiff_t step = bitmap.pitch < 0 ? -static_cast<std::ptrdiff_t>(bitmap.pitch) : bitmap.pitch;
+    const std::ptrdiff_t row = bitmap.pitch < 0 ? static_cast<std::ptrdiff_t>(bitmap.rows) - 1 - y : y;
+    return bitmap.buffer + row * step;
+}
+
+// Copies the glyph slot's bitmap: 1-bit rows as they are, grey ones (a bitmap
+// font stored with more bits) set from half intensity on. A bitmap FreeType
+// gives no pixels for is blank.
+void copy_bitmap(const FT_Bitmap& bitmap, Glyph& glyph) {
+    if (bitmap.buffer == nullptr) return;
+    glyph.width = bitmap.width;
+    glyph.rows = bitmap.rows;
+    glyph.ink.assign(std::size_t{bitmap.width} * bitmap.rows, 0);
+    for (std::uint32_t y = 0; y < bitmap.rows; ++y) {
+        const unsigned char* row = bitmap_row(bitmap, y);
+        for (std::uint32_t x = 0; x < bitmap.width; ++x) {
+            bool set = false;
+            switch (bitmap.pixel_mode) {
+                case FT_PIXEL_MODE_MONO:
+                    set = (row[x / 8] >> (7 - x % 8) & 1) != 0;
+                    break;
+                case FT_PIXEL_MODE_GRAY:
+                    set = row[x] >= (bitmap.num_grays + 1) / 2;
+                    break;
+                default:
+                    break;
+            }
+            glyph.ink[std::size_t{y} * bitmap.width + x] = set ? 1 : 0;
+        }
+    }
+}
+
+// Sets the face's size: a pixel size for a scalable font, a strike for a
+// bitmap font.
+bool choose_size(FT_Face face, const FontSourceOptions& options, std::uint32_t& size, std::string& problem) {
+    if (FT_IS_SCALABLE(face)) {
+        if (!options.size) {
+            problem = "a scalable font needs --size PX, the pixel size to draw it at";
+            return false;
+        }
+        size = *options.size;
+        if (const FT_Error error = FT_Set_Pixel_Sizes(face, 0, size); error != 0) {
+            problem = "FreeType cannot set " + std::to_string(size) + " px: " + freetype_reason(error);
+            return false;
+        }
+        return true;
+    }
+    if (face->num_fixed_sizes <= 0) {
+        problem = "the font has neither outlines nor bitmaps to draw";
+        return false;
+    }
+    std::string sizes;
+    for (FT_Int strike = 0; strike < face->num_fixed_sizes; ++strike) {
+        const std::uint32_t height = static_cast<std::uint32_t>(face->available_sizes[strike].height);
+        if (!options.size || *options.size == height) {
+            if (const FT_Error error = FT_Select_Size(face, strike); error != 0) {
+                problem =
+                    "FreeType cannot select the strike of " + std::to_string(height) + " px: " + freetype_reason(error);
+                return false;
+            }
+            size = height;
+            return true;
+        }
+        sizes += (sizes.empty() ? "" : ", ") + std::to_string(height);
+    }
+    problem = "the font has no strike of " + std::to_string(*options.size) + " px; it has " + sizes + " px";
+    return false;
+}
+
+// Loads and draws codes 32 to 126 at the face's size.
+bool draw_glyphs(FT_Face face, std::vector<Glyph>& glyphs, std::vector<std::uint32_t>& missing, std::string& problem) {
+    glyphs.assign(font_source_last_code - font_source_first_code + 1, Glyph{});
+    missing.clear();
+    for (std::uint32_t code = font_source_first_code; code <= font_source_last_code; ++code) {
+        Glyph& glyph = glyphs[code - font_source_first_code];
+        const FT_UInt index = FT_Get_Char_Index(face, code);
+        if (index == 0) {
+            missing.push_back(code);
+            continue;
+        }
+        FT_Error error = FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO);
+        if (error == 0 && face->glyph->format != FT_GLYPH_FORMAT_BITMAP) {
+            error = FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO);
+        }
+        if (error != 0) {
+            problem = "FreeType cannot draw code " + std::to_string(code) + ": " + freetype_reason(error);
+            return false;
+        }
+        const FT_GlyphSlot slot = face->glyph;
+        glyph.present = true;
+        glyph.left = slot->bitmap_left;
+        glyph.top = slot->bitmap_top;
+        glyph.advance = static_cast<std::uint32_t>(std::clamp<FT_Pos>((slot->advance.x + 32) >> 6, 0, 255));
+        copy_bitmap(slot->bitmap, glyph);
+    }
+    return true;
+}
+
+// Where the glyphs go in their cells: the shift right that keeps all ink off
+// the left of the cell, the baseline's row, and the cell's size.
+struct CellLayout {
+    std::int64_t shift = 0;
+    std::int64_t baseline = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+CellLayout lay_out(FT_Face face, const std::vector<Glyph>& glyphs) {
+    std::int64_t above = face->size->metrics.ascender >> 6;  // rows above the baseline
+    std::int64_t below = -(face->size->metrics.descender >> 6);
+    std::int64_t overhang = 0;
+    for (const Glyph& glyph : glyphs) {
+        if (glyph.width == 0 || glyph.rows == 0) continue;
+        above = std::max<std::int64_t>(above, glyph.top);
+        below = std::max<std::int64_t>(below, std::int64_t{glyph.rows} - glyph.top);
+        overhang = std::max<std::int64_t>(overhang, -std::int64_t{glyph.left});
+    }
+    CellLayout layout;
+    layout.shift = overhang;
+    layout.baseline = std::max<std::int64_t>(above, 0);
+    layout.height = std::max<std::int64_t>(layout.baseline + std::max<std::int64_t>(below, 0), 1);
+    std::int64_t right = 0;
+    for (const Glyph& glyph : glyphs) {
+        if (glyph.width == 0 || glyph.rows == 0) continue;
+        right = std::max(right, overhang + glyph.left + glyph.width);
+    }
+    layout.width = right + 1;  // the last column is never sampled
+    return layout;
+}
+
+bool fits(const CellLayout& layout) {
+    return layout.width * layout.height <= largest_cell_area;
+}
+
+// The largest pixel size below `size` whose cells fit, or 0: cells grow with
+// the size, so a binary search finds it.
+std::uint32_t largest_fitting_size(FT_Face face, std::uint32_t size) {
+    std::uint32_t low = 0;  // the largest size known to fit
+    std::uint32_t high = std::min(size, largest_size_tried + 1);
+    std::vector<Glyph> glyphs;
+    std::vector<std::uint32_t> missing;
+    std::string ignored;
+    while (high - low > 1) {
+        const std::uint32_t middle = low + (high - low) / 2;
+        if (FT_Set_Pixel_Sizes(face, 0, middle) == 0 && draw_glyphs(face, glyphs, missing, ignored) &&
+            fits(lay_out(face, glyphs))) {
+            low = middle;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+}  // namespace
+
+bool draw_font_grid(std::span<const std::uint8_t> file, const FontSourceOptions& options, FontGrid& grid,
+                    std::string& problem) {
+    FT_Library raw_library = nullptr;
+    if (const FT_Error error = FT_Init_FreeType(&raw_library); error != 0) {
+        problem = "FreeType cannot start: " + freetype_reason(error);
+        return false;
+    }
+    const LibraryPtr library(raw_library);
+    FT_Face raw_face = nullptr;
+    FT_Error error = FT_New_Memory_Face(library.get(), file.data(), static_cast<FT_Long>(file.size()),
+                                        static_cast<FT_Long>(options.face), &raw_face);
+    FacePtr face(raw_face);
+    if (error != 0 && options.face != 0) {
+        // Tell a face that is not there from a file that is no font.
+        FT_Face first = nullptr;
+        if (FT_New_Memory_Face(library.get(), file.data(), static_cast<FT_Long>(file.size()), 0, &first) == 0) {
+            const FacePtr owner(first);
+            problem = "the file has " + std::to_string(first->num_faces) + " face" +
+                      (first->num_faces == 1 ? "" : "s") + ", numbered from 0; there is no face " +
+                      std::to_string(options.face);
+            return false;
+        }
+    }
+    if (error != 0) {
+        problem = "FreeType cannot open it: " + freetype_reason(error);
+        return false;
+    }
+    // Codes are Unicode characters; a font without a Unicode map (an old
+    // Windows bitmap font) is read through its own first map, whose codes 32
+    // to 126 are ASCII as well.
+    if (FT_Select_Charmap(face.get(), FT_ENCODING_UNICODE) != 0 && face->num_charmaps > 0) {
+        FT_Set_Charmap(face.get(), face->charmaps[0]);
+    }
+    if (options.size && (*options.size == 0 || *options.size > largest_size_tried)) {
+        problem = "--size takes a pixel size from 1 to " + std::to_string(largest_size_tried);
+        return false;
+    }
+    std::uint32_t size = 0;
+    if (!choose_size(face.get(), options, size, problem)) return false;
+
+    std::vector<Glyph> glyphs;
+    if (!draw_glyphs(face.get(), glyphs, grid.missing, problem)) return false;
+    const CellLayout layout = lay_out(face.get(), glyphs);
+    if (!fits(layout)) {
+        problem = "at " + std::to_string(size) + " px the cells would be " + std::to_string(layout.width) + " x " +
+                  std::to_string(layout.height) + " pixels, 65,536 or more; ";
+        if (FT_IS_SCALABLE(face.get())) {
+            const std::uint32_t largest = largest_fitting_size(face.get(), size);
+            problem +=
+                largest == 0 ? "no size fits" : "the largest size that fits is " + std::to_string(largest) + " px";
+        } else {
+            problem += "choose a smaller strike";
+        }
+        return false;
+    }
+
+    const auto cell_width = static_cast<std::uint32_t>(layout.width);
+    const auto cell_height = static_cast<std::uint32_t>(layout.height);
+    const auto count = static_cast<std::uint32_t>(glyphs.size());
+    const std::uint32_t rows = (count + cells_per_row - 1) / cells_per_row;
+    grid.header = bff_grid_header(cells_per_row, rows, cell_width, cell_height,
+                                  static_cast<std::uint8_t>(font_source_first_code));
+    grid.pixels.assign(std::size_t{3} * grid.header.image_width * grid.header.image_height, 0);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const Glyph& glyph = glyphs[i];
+        grid.header.char_widths[font_source_first_code + i] = static_cast<std::uint8_t>(glyph.advance);
+        const std::int64_t cell_left = std::int64_t{i % cells_per_row} * cell_width;
+        const std::int64_t cell_top = std::int64_t{i / cells_per_row} * cell_height;
+        for (std::uint32_t y = 0; y < glyph.rows; ++y) {
+            for (std::uint32_t x = 0; x < glyph.width; ++x) {
+                if (glyph.ink[std::size_t{y} * glyph.width + x] == 0) continue;
+                const std::int64_t px = cell_left + layout.shift + glyph.left + x;
+                const std::int64_t py = cell_top + layout.baseline - glyph.top + y;
+                const std::size_t at =
+                    3 * (static_cast<std::size_t>(py) * grid.header.image_width + static_cast<std::size_t>(px));
+                grid.pixels[at] = grid.pixels[at + 1] = grid.pixels[at + 2] = 255;
+            }
+        }
+    }
+    grid.family = face->family_name != nullptr ? face->family_name : "";
+    grid.style = face->style_name != nullptr ? face->style_name : "";
+    grid.size = size;
+    return true;
+}

@@ -1,0 +1,285 @@
+// --font on the fonts people have: bitmap fonts the tests write themselves
+// (BDF, and PCF made from it with bdftopcf), TrueType from Debian's
+// fonts-dejavu-core, and BFF; each run as a user would, in a fresh folder,
+// and the table read back with the table reader.
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "font/font_table_reader.h"
+#include "run_program.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+const char* const dejavu_mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+FontTableContents read_table(const fs::path& path) {
+    FontTableContents table;
+    TableError error;
+    EXPECT_TRUE(read_font_table(test::read_file(path), table, error)) << "line " << error.line << ": " << error.reason;
+    return table;
+}
+
+// Where the grid puts the glyphs of a bitmap font: moved right by the largest
+// overhang left of the pen, and down from the cell's top by the highest reach
+// above the baseline (the ascent, or a glyph's ink above it).
+struct Placement {
+    std::int32_t shift = 0;
+    std::int32_t baseline = 0;
+};
+
+Placement placement(const std::vector<test::BdfGlyph>& glyphs, std::int32_t ascent) {
+    Placement place{0, ascent};
+    for (const test::BdfGlyph& glyph : glyphs) {
+        if (glyph.width() == 0 || glyph.height() == 0) continue;
+        place.shift = std::max(place.shift, -glyph.x_offset);
+        place.baseline = std::max(place.baseline, glyph.y_offset + static_cast<std::int32_t>(glyph.height()));
+    }
+    return place;
+}
+
+std::size_t ink_of(const FontTableContents& table, std::size_t index) {
+    std::size_t ink = 0;
+    for (std::uint32_t y = 0; y < table.metrics.glyph_height; ++y) {
+        for (std::uint32_t x = 0; x < table.metrics.glyph_width; ++x) {
+            ink += glyph_pixel(table.record(index), table.metrics, x, y) ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+// Every glyph's bitmap comes back bit for bit, at its place from the pen and
+// on the one baseline, every advance width too, and no pixel besides.
+void expect_bitmaps(const FontTableContents& table, const std::vector<test::BdfGlyph>& glyphs, std::int32_t ascent) {
+    const Placement place = placement(glyphs, ascent);
+    for (const test::BdfGlyph& glyph : glyphs) {
+        const std::size_t index = glyph.code - 32;
+        EXPECT_EQ(table.record(index)[0], glyph.advance) << "advance of " << glyph.code;
+        std::size_t ink = 0;
+        for (std::uint32_t y = 0; y < glyph.height(); ++y) {
+            for (std::uint32_t x = 0; x < glyph.width(); ++x) {
+                if (glyph.rows[y][x] != '#') continue;
+                ++ink;
+                const auto column =
+                    static_cast<std::uint32_t>(place.shift + glyph.x_offset + static_cast<std::int32_t>(x));
+                const auto row = static_cast<std::uint32_t>(place.baseline - glyph.y_offset -
+                                                            static_cast<std::int32_t>(glyph.height()) +
+                                                            static_cast<std::int32_t>(y));
+                EXPECT_TRUE(glyph_pixel(table.record(index), table.metrics, column, row))
+                    << "code " << glyph.code << " pixel (" << x << ", " << y << ")";
+            }
+        }
+        EXPECT_EQ(ink_of(table, index), ink) << "code " << glyph.code;
+    }
+}
+
+TEST(FontSources, ABdfFontsBitmapsComeBackBitForBitOnOneBaseline) {
+    test::TempDir dir;
+    const std::vector<test::BdfGlyph> glyphs = test::random_bdf_glyphs(7);
+    test::write_file(dir / "random.bdf", test::bdf_font(glyphs, 7, 2));
+    const test::RunResult result = test::run_basconst({"--font", "random.bdf"}, dir.path);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const FontTableContents table = read_table(dir / "random.bas");
+    EXPECT_EQ(table.name, "random");
+    expect_bitmaps(table, glyphs, 7);
+    // The cell: the widest reach of ink, and the one unsampled column.
+    const Placement place = placement(glyphs, 7);
+    std::int32_t right = 0;
+    for (const test::BdfGlyph& glyph : glyphs) {
+        if (glyph.width() != 0)
+            right = std::max(right, place.shift + glyph.x_offset + static_cast<std::int32_t>(glyph.width()));
+    }
+    EXPECT_EQ(table.metrics.glyph_width, right);
+}
+
+// A glyph with ink left of its pen moves the whole font right by that much:
+// none of its ink is lost, and every glyph keeps its shape.
+TEST(FontSources, ANegativeLeftBearingLosesNoInk) {
+    std::vector<test::BdfGlyph> glyphs;
+    for (std::uint32_t code = 32; code <= 126; ++code) {
+        glyphs.push_back({code, 5, 0, 0, {"##", "#."}});
+    }
+    glyphs['j' - 32] = {'j', 4, -3, -2, {"...#", "...#", "...#", "#..#", ".##."}};
+    test::TempDir dir;
+    test::write_file(dir / "overhang.bdf", test::bdf_font(glyphs, 5, 2));
+    ASSERT_EQ(test::run_basconst({"--font", "overhang.bdf"}, dir.path).status, 0);
+    const FontTableContents table = read_table(dir / "overhang.bas");
+    expect_bitmaps(table, glyphs, 5);
+    EXPECT_EQ(table.metrics.glyph_width, 5);  // 3 columns of overhang, then 2 of ink
+}
+
+TEST(FontSources, ACharacterTheFontLacksIsDrawnBlankAndNamed) {
+    std::vector<test::BdfGlyph> glyphs = test::random_bdf_glyphs(3);
+    glyphs.erase(glyphs.begin() + ('~' - 32));
+    glyphs.erase(glyphs.begin() + ('A' - 32));
+    test::TempDir dir;
+    test::write_file(dir / "partial.bdf", test::bdf_font(glyphs, 7, 2));
+    const test::RunResult result = test::run_basconst({"--font", "partial.bdf"}, dir.path);
+    ASSERT_EQ(result.status, 0);
+    EXPECT_NE(result.errors.find("basconst: partial.bdf: warning: the font has no glyph for 2 characters, drawn blank: "
+                                 "0x41 'A', 0x7e '~'\n"),
+              std::string::npos)
+        << result.errors;
+    const FontTableContents table = read_table(dir / "partial.bas");
+    EXPECT_EQ(ink_of(table, 'A' - 32), 0u);
+    EXPECT_EQ(table.record('A' - 32)[0], 0);
+}
+
+// The same bitmap font as BDF, as PCF (bdftopcf) and as gzipped PCF gives the
+// same table.
+TEST(FontSources, PcfAndGzippedPcfGiveTheTableOfTheirBdf) {
+    if (std::system("bdftopcf -h > /dev/null 2>&1") == 127 || std::system("gzip -h > /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "bdftopcf or gzip is not installed (Debian: xfonts-utils, gzip)";
+    }
+    test::TempDir dir;
+    test::write_file(dir / "font.bdf", test::bdf_font(test::random_bdf_glyphs(11), 8, 3));
+    const std::string folder = dir.path.string();
+    ASSERT_EQ(
+        std::system(
+            ("cd '" + folder + "' && bdftopcf -o font.pcf font.bdf && cp font.pcf gz.pcf && gzip gz.pcf").c_str()),
+        0);
+    for (const char* file : {"font.bdf", "font.pcf", "gz.pcf.gz"}) {
+        const test::RunResult result =
+            test::run_basconst({"--font", file, "--name", "font", "-o", "out.bas"}, dir.path);
+        ASSERT_EQ(result.status, 0) << file << ": " << result.errors;
+        const std::string table = test::read_file(dir / "out.bas");
+        if (std::string(file) == "font.bdf") {
+            fs::rename(dir / "out.bas", dir / "bdf.bas");
+        } else {
+            EXPECT_EQ(table, test::read_file(dir / "bdf.bas")) << file;
+        }
+    }
+}
+
+// A TrueType font: every glyph's ink is FreeType's monochrome rendering of it
+// (nothing clipped), its advance the hinted one; all in cells of one size.
+TEST(FontSources, TrueTypeGlyphsAreFreeTypesMonochromeRendering) {
+    if (!fs::exists(dejavu_mono)) GTEST_SKIP() << dejavu_mono << " is not installed (Debian: fonts-dejavu-core)";
+    test::TempDir dir;
+    fs::copy_file(dejavu_mono, dir / "mono.ttf");
+    const test::RunResult result = test::run_basconst({"--font", "mono.ttf", "--size", "12"}, dir.path);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const FontTableContents table = read_table(dir / "mono.bas");
+
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Face(library, dejavu_mono, 0, &face), 0);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 12), 0);
+    for (std::uint32_t code = 32; code <= 126; ++code) {
+        ASSERT_EQ(FT_Load_Char(face, code, FT_LOAD_TARGET_MONO | FT_LOAD_RENDER), 0);
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        std::size_t ink = 0;
+        for (unsigned y = 0; y < bitmap.rows; ++y) {
+            for (unsigned x = 0; x < bitmap.width; ++x)
+                ink += (bitmap.buffer[y * static_cast<unsigned>(bitmap.pitch) + x / 8] >> (7 - x % 8)) & 1;
+        }
+        EXPECT_EQ(ink_of(table, code - 32), ink) << "code " << code;
+        EXPECT_EQ(table.record(code - 32)[0], (face->glyph->advance.x + 32) >> 6) << "code " << code;
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+
+TEST(FontSources, TheBffFileConvertsWithDashFToTheSameTable) {
+    if (!fs::exists(dejavu_mono)) GTEST_SKIP() << dejavu_mono << " is not installed (Debian: fonts-dejavu-core)";
+    test::TempDir dir;
+    fs::copy_file(dejavu_mono, dir / "mono.ttf");
+    const test::RunResult result = test::run_basconst({"--font", "mono.ttf", "--size", "16", "--bff"}, dir.path);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(test::folder_entries(dir.path), (Args{"mono.bas", "mono.bff", "mono.ttf"}));
+    const std::string table = test::read_file(dir / "mono.bas");
+    fs::rename(dir / "mono.bas", dir / "drawn.bas");
+    ASSERT_EQ(test::run_basconst({"-f", "mono"}, dir.path).status, 0);
+    EXPECT_EQ(test::read_file(dir / "mono.bas"), table);
+}
+
+// A BFF font goes through the BFF reader and packer as -f takes it: the same
+// table, apart from its name.
+TEST(FontSources, ABffFontGivesTheTableOfDashF) {
+    test::TempDir dir;
+    fs::copy_file(BASCONST_SOURCE_DIR "/examples/sample_font.bff", dir / "sample_font.bff");
+    ASSERT_EQ(test::run_basconst({"-f", "sample_font"}, dir.path).status, 0);
+    const std::string classic = test::read_file(dir / "sample_font.bas");
+    const test::RunResult result =
+        test::run_basconst({"--font", "sample_font.bff", "--name", "sample_font", "-o", "new.bas"}, dir.path);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(test::read_file(dir / "new.bas"), classic);
+    EXPECT_EQ(test::run_basconst({"--font", "SAMPLE.BFF"}, dir.path).errors,
+              "basconst: SAMPLE.BFF: cannot open or read it\n");
+}
+
+struct FontRefusal {
+    const char* name;
+    Args arguments;
+    std::function<void(const fs::path&)> arrange;
+    const char* message;  // after "basconst: FILE: "
+};
+
+std::ostream& operator<<(std::ostream& out, const FontRefusal& c) {
+    return out << c.name;
+}
+
+void copy_dejavu(const fs::path& folder, const char* name) {
+    if (fs::exists(dejavu_mono)) fs::copy_file(dejavu_mono, folder / name);
+}
+
+const FontRefusal font_refusals[] = {
+    {"NotAFont",
+     {"--font", "junk.dat", "--size", "8"},
+     [](const fs::path& f) { test::write_file(f / "junk.dat", std::string(1000, 'x')); },
+     "FreeType cannot open it: unknown file format"},
+    {"Missing", {"--font", "none.ttf", "--size", "8"}, [](const fs::path&) {}, "cannot open it"},
+    {"ScalableWithoutASize",
+     {"--font", "mono.ttf"},
+     [](const fs::path& f) { copy_dejavu(f, "mono.ttf"); },
+     "a scalable font needs --size PX, the pixel size to draw it at"},
+    {"NoSuchStrike",
+     {"--font", "bitmap.bdf", "--size", "12"},
+     [](const fs::path& f) { test::write_file(f / "bitmap.bdf", test::bdf_font(test::random_bdf_glyphs(1), 7, 2)); },
+     "the font has no strike of 12 px; it has 9 px"},
+    {"CellsTooLarge",
+     {"--font", "mono.ttf", "--size", "400"},
+     [](const fs::path& f) { copy_dejavu(f, "mono.ttf"); },
+     "at 400 px the cells would be 242 x 468 pixels, 65,536 or more; the largest size that fits is 304 px"},
+    {"NoSuchFace",
+     {"--font", "mono.ttf", "--size", "8", "--face", "2"},
+     [](const fs::path& f) { copy_dejavu(f, "mono.ttf"); },
+     "the file has 1 face, numbered from 0; there is no face 2"},
+    {"ANameThatNeedsName",
+     {"--font", "8bit.bdf"},
+     [](const fs::path& f) { test::write_file(f / "8bit.bdf", test::bdf_font(test::random_bdf_glyphs(1), 7, 2)); },
+     "the table's constant would be named '8bit', which does not begin with a letter; give a name with --name"},
+    {"ANameThatIsNone",
+     {"--font", "ok.bdf", "--name", "my font"},
+     [](const fs::path& f) { test::write_file(f / "ok.bdf", test::bdf_font(test::random_bdf_glyphs(1), 7, 2)); },
+     "--name 'my font' is not a constant's name: letters, digits and _, beginning with a letter"},
+};
+
+class FontRefusalTest : public testing::TestWithParam<FontRefusal> {};
+
+TEST_P(FontRefusalTest, HasItsMessageAndWritesNothing) {
+    const FontRefusal& c = GetParam();
+    test::TempDir dir;
+    c.arrange(dir.path);
+    if (c.arguments[1] == "mono.ttf" && !fs::exists(dejavu_mono)) GTEST_SKIP() << dejavu_mono << " is not installed";
+    const Args before = test::folder_entries(dir.path);
+    const test::RunResult result = test::run_basconst(c.arguments, dir.path);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "basconst: " + c.arguments[1] + ": " + c.message + "\n");
+    EXPECT_EQ(test::folder_entries(dir.path), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(FontSources, FontRefusalTest, testing::ValuesIn(font_refusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
