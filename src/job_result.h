@@ -19,6 +19,7 @@ enum class JobResult {
     InvalidTable,      // not a table as the converter writes it
     NothingToDraw,     // a preview that cannot be drawn (no pixels, a missing character, too large)
     InvalidName,       // no constant's name can be made for the table
+    InvalidPicture,    // not a picture the --image mode reads
 };
 
 // What a job of the second command line tells the user about one input:

@@ -57,7 +57,7 @@ const UsageErrorCase usage_error_cases[] = {
     {"OutputWithSeveralInputs",
      {"--preview", "a.bas", "b.bas", "-o", "x.png"},
      "--output names one file, but 2 files are given"},
-    {"NoMode", {"--scale", "2", "a.bas"}, "no mode: give --preview or --font (or --help)"},
+    {"NoMode", {"--scale", "2", "a.bas"}, "no mode: give --font, --image or --preview (or --help)"},
     {"NoInput", {"--preview", "--scale", "2"}, "--preview needs at least one file"},
     {"ShowAndOutput",
      {"--preview", "a.bas", "--show", "-o", "x.png"},

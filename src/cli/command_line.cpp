@@ -3,6 +3,7 @@
 #include "cli/console.h"
 #include "cli/options.h"
 #include "font/font_file_job.h"
+#include "image/image_file_job.h"
 #include "preview/preview_job.h"
 
 #ifndef BASCONST_VERSION
@@ -11,6 +12,7 @@
 
 const char* const usage_text =
     "Usage: basconst --font FILE... [--size PX] [--face N] [--output FILE] [--name NAME] [--bff]\n"
+    "       basconst --image FILE... [--output FILE] [--name NAME] [--background RRGGBB] [--dither]\n"
     "       basconst --preview TABLE... [--output FILE] [--scale N] [--text STRING] [--show]\n"
     "       basconst --help | --version\n"
     "       basconst -f NAME | -b NAME\n"
@@ -24,6 +26,11 @@ const char* const usage_text =
     "                       a bitmap font (its first when not given)\n"
     "    --face N           the face of a collection (.ttc), from 0\n"
     "    --bff              also write the drawn font as a BFF file beside the table\n"
+    "  --image FILE...      each picture to an image table beside it (logo.png gives\n"
+    "                       logo.bas): PNG of every kind, BMP of every common kind\n"
+    "    --background RRGGBB  the colour transparent pixels show (default 000000)\n"
+    "    --dither           Floyd-Steinberg dithering to the device's 6 bits a channel\n"
+    "                       (without it, each channel's top 6 bits, as -b takes them)\n"
     "  --preview TABLE...   draw each font table or image table (.bas) as the device\n"
     "                       shows it: a PNG beside the table (logo.bas gives logo.png)\n"
     "    --scale N          draw every pixel as an N x N block (1 to 100; default 4\n"
@@ -54,6 +61,16 @@ void report_lines(const std::string& file, const JobReport& report, JobResult re
 
 // The mode's job on one input.
 JobResult run_mode(const Options& options, const std::string& input, JobReport& report) {
+    if (options.mode == Mode::Image) {
+        ImageFileOptions image;
+        image.output = options.output.value_or("");
+        image.name = options.name;
+        image.background = Rgb{static_cast<std::uint8_t>(options.background >> 16),
+                               static_cast<std::uint8_t>(options.background >> 8),
+                               static_cast<std::uint8_t>(options.background)};
+        image.dither = options.dither;
+        return convert_image_file(input, image, report);
+    }
     if (options.mode == Mode::Font) {
         FontFileOptions font;
         font.output = options.output.value_or("");
@@ -89,6 +106,7 @@ int run_command_line(std::span<const std::string> arguments) {
             return 0;
         case Mode::Preview:
         case Mode::Font:
+        case Mode::Image:
         case Mode::None:
             break;
     }

@@ -2,6 +2,7 @@
 //
 //   basconst --help | --version
 //   basconst --font FILE... [--size PX] [--face N] [--output FILE] [--name NAME] [--bff]
+//   basconst --image FILE... [--output FILE] [--name NAME] [--background RRGGBB] [--dither]
 //   basconst --preview TABLE... [--output FILE] [--scale N] [--text STRING] [--show]
 //
 // Diagnostics go to standard error as "basconst: FILE: what went wrong";

@@ -6,7 +6,7 @@
 
 namespace {
 
-enum class Name { Help, Version, Preview, Font, Output, Name, Scale, Text, Show, Size, Face, Bff };
+enum class Name { Help, Version, Preview, Font, Image, Output, Name, Scale, Text, Show, Size, Face, Bff, Background, Dither };
 
 // The modes an option applies to, as bits.
 constexpr unsigned any_mode = 0;
@@ -23,19 +23,22 @@ struct OptionRow {
     unsigned modes;  // any_mode: every mode
 };
 
-constexpr std::array<OptionRow, 12> option_rows = {{
+constexpr std::array<OptionRow, 15> option_rows = {{
     {"help", Name::Help, false, any_mode},
     {"version", Name::Version, false, any_mode},
     {"preview", Name::Preview, false, any_mode},
     {"font", Name::Font, false, any_mode},
+    {"image", Name::Image, false, any_mode},
     {"output", Name::Output, true, any_mode},
-    {"name", Name::Name, true, bit(Mode::Font)},
+    {"name", Name::Name, true, bit(Mode::Font) | bit(Mode::Image)},
     {"scale", Name::Scale, true, bit(Mode::Preview)},
     {"text", Name::Text, true, bit(Mode::Preview)},
     {"show", Name::Show, false, bit(Mode::Preview)},
     {"size", Name::Size, true, bit(Mode::Font)},
     {"face", Name::Face, true, bit(Mode::Font)},
     {"bff", Name::Bff, false, bit(Mode::Font)},
+    {"background", Name::Background, true, bit(Mode::Image)},
+    {"dither", Name::Dither, false, bit(Mode::Image)},
 }};
 
 std::string mode_option(Mode mode) {
@@ -44,6 +47,8 @@ std::string mode_option(Mode mode) {
             return "--preview";
         case Mode::Font:
             return "--font";
+        case Mode::Image:
+            return "--image";
         case Mode::Help:
             return "--help";
         case Mode::Version:
@@ -57,7 +62,7 @@ std::string mode_option(Mode mode) {
 // The modes in `modes`, as a message names them: "--font or --image".
 std::string mode_options(unsigned modes) {
     std::string names;
-    for (const Mode mode : {Mode::Preview, Mode::Font}) {
+    for (const Mode mode : {Mode::Preview, Mode::Font, Mode::Image}) {
         if ((modes & bit(mode)) == 0) continue;
         names += (names.empty() ? "" : " or ") + mode_option(mode);
     }
@@ -85,6 +90,18 @@ bool parse_number(std::string_view option, std::string_view value, std::uint32_t
         return false;
     }
     number = parsed;
+    return true;
+}
+
+// Six hexadecimal digits, RRGGBB.
+bool parse_colour(std::string_view value, std::uint32_t& colour, std::string& problem) {
+    std::uint32_t parsed = 0;
+    const auto result = std::from_chars(value.data(), value.data() + value.size(), parsed, 16);
+    if (value.size() != 6 || result.ec != std::errc{} || result.ptr != value.data() + value.size()) {
+        problem = "--background takes a colour as six hexadecimal digits, RRGGBB, not '" + std::string(value) + "'";
+        return false;
+    }
+    colour = parsed;
     return true;
 }
 
@@ -154,6 +171,9 @@ bool parse_options(std::span<const std::string> arguments, Options& options, std
             case Name::Font:
                 ok = set_mode(options, Mode::Font, problem);
                 break;
+            case Name::Image:
+                ok = set_mode(options, Mode::Image, problem);
+                break;
             case Name::Output:
                 options.output = *value;
                 break;
@@ -181,6 +201,12 @@ bool parse_options(std::span<const std::string> arguments, Options& options, std
             case Name::Bff:
                 options.bff = true;
                 break;
+            case Name::Background:
+                ok = parse_colour(*value, options.background, problem);
+                break;
+            case Name::Dither:
+                options.dither = true;
+                break;
         }
         if (!ok) return false;
     }
@@ -191,7 +217,7 @@ bool parse_options(std::span<const std::string> arguments, Options& options, std
         return true;
     }
     if (options.mode == Mode::None) {
-        problem = "no mode: give --preview or --font (or --help)";
+        problem = "no mode: give --font, --image or --preview (or --help)";
         return false;
     }
     for (const OptionRow* row : given) {

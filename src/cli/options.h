@@ -16,6 +16,7 @@ enum class Mode {
     Version,
     Preview,
     Font,
+    Image,
 };
 
 struct Options {
@@ -31,6 +32,9 @@ struct Options {
     std::optional<std::uint32_t> size;  // --size
     std::uint32_t face = 0;             // --face
     bool bff = false;                   // --bff
+    // --image
+    std::uint32_t background = 0;  // --background, 0xRRGGBB
+    bool dither = false;           // --dither
 };
 
 // The arguments after the program's name. False, with a one-line `problem`,

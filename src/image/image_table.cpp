@@ -67,9 +67,13 @@ bool image_table_in_flash(std::uint32_t width, std::uint32_t height) {
 }
 
 bool write_image_table(const BmpImage& image, std::string_view constant_name, TextOutput& out) {
-    const std::uint32_t width = image.width;
-    const std::uint32_t height = image.height;
     if (image.depth != 24) return false;
+    return write_image_table(image.width, image.height, [&image](std::uint32_t y) { return bmp_row(&image, y); },
+                             constant_name, out);
+}
+
+bool write_image_table(std::uint32_t width, std::uint32_t height, const ImageRow& row_of, std::string_view constant_name,
+                       TextOutput& out) {
     text_output_put(out, image_table_in_flash(width, height) ? "\nconstant flash " : "\nconstant ");
     text_output_put(out, constant_name);
     text_output_put(out, "$ { ");
@@ -87,7 +91,7 @@ bool write_image_table(const BmpImage& image, std::string_view constant_name, Te
     const std::size_t row_text_limit = std::size_t{width} * 9 + (width / pixels_per_line + 2) * continuation.size() + 1;
     std::uint32_t line_pixels = 0;  // pixels on the open line
     for (std::uint32_t y = 0; y < height; ++y) {
-        const std::span<const std::uint8_t> row = bmp_row(&image, y);
+        const std::span<const std::uint8_t> row = row_of(y);
         if (row.size() < std::size_t{3} * width) return false;  // a record whose buffer does not match it
         const std::uint8_t* pixel = row.data();
         std::uint32_t left = width;

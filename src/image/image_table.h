@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string_view>
 
 #include "bmp/bmp.h"
@@ -20,3 +22,11 @@ bool image_table_in_flash(std::uint32_t width, std::uint32_t height);
 // short, for a record whose pixel rows do not hold its width (only a record
 // filled by hand can be such).
 bool write_image_table(const BmpImage& image, std::string_view constant_name, TextOutput& out);
+
+// Row y (0 the top row) of a picture: blue, green and red of each pixel.
+using ImageRow = std::function<std::span<const std::uint8_t>(std::uint32_t y)>;
+
+// The same for any picture of width x height pixels given row by row: false,
+// with the table cut short, for a row that does not hold the width.
+bool write_image_table(std::uint32_t width, std::uint32_t height, const ImageRow& row, std::string_view constant_name,
+                       TextOutput& out);

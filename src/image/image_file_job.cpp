@@ -1,0 +1,85 @@
+#include "image/image_file_job.h"
+
+#include <cstdio>
+
+#include "image/image_table.h"
+#include "image/picture_reduction.h"
+#include "image/png_reader.h"
+#include "io/file_io.h"
+#include "io/text_output.h"
+#include "output_naming.h"
+
+namespace {
+
+JobResult fail(JobReport& report, JobResult result, std::string reason) {
+    report.reason = std::move(reason);
+    return result;
+}
+
+std::string colour_text(Rgb colour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", colour.red, colour.green, colour.blue);
+    return text;
+}
+
+bool has_transparency(const RgbaPicture& picture) {
+    for (std::size_t at = 3; at < picture.rgba.size(); at += 4) {
+        if (picture.rgba[at] != 255) return true;
+    }
+    return false;
+}
+
+// Reads the picture, of whichever kind its first bytes say.
+JobResult read_picture(const std::string& path, RgbaPicture& picture, std::string& kind, JobReport& report) {
+    const FilePtr file = open_file(path_from_name(path), "rb");
+    if (!file) return fail(report, JobResult::InputUnreadable, "cannot open it");
+    ByteSource source = file_source(file.get());
+    ByteBuffer bytes;
+    if (const ReadResult read = read_all(source, bytes); read != ReadResult::Complete) {
+        return read == ReadResult::NoMemory ? fail(report, JobResult::NoMemory, "no memory to read it")
+                                            : fail(report, JobResult::InputUnreadable, "cannot read it");
+    }
+    std::string problem;
+    if (is_png(bytes)) {
+        kind = "PNG";
+        switch (read_png(bytes, picture, problem)) {
+            case PngResult::Read:
+                return JobResult::Done;
+            case PngResult::NoMemory:
+                return fail(report, JobResult::NoMemory, problem);
+            case PngResult::Refused:
+                break;
+        }
+        return fail(report, JobResult::InvalidPicture, "not a PNG picture basconst can read: " + problem);
+    }
+    return fail(report, JobResult::InvalidPicture, "not a picture basconst reads: it reads PNG and BMP files");
+}
+
+}  // namespace
+
+JobResult convert_image_file(const std::string& path, const ImageFileOptions& options, JobReport& report) {
+    const std::string output = options.output.empty() ? output_beside(path, ".bas") : options.output;
+    std::string constant;
+    std::string problem;
+    if (!constant_name(output, options.name, constant, problem)) return fail(report, JobResult::InvalidName, problem);
+
+    RgbaPicture picture;
+    std::string kind;
+    if (const JobResult read = read_picture(path, picture, kind, report); read != JobResult::Done) return read;
+    const bool transparent = has_transparency(picture);
+    const TablePicture table = reduce_picture(std::move(picture), options.background, options.dither);
+    report.notes.push_back(kind + ", " + std::to_string(table.width) + " x " + std::to_string(table.height) +
+                           " pixels" + (transparent ? ", transparency over " + colour_text(options.background) : "") +
+                           (options.dither ? ", dithered" : ""));
+    const bool written = write_file_with(path_from_name(output), [&](const ByteSink& sink) {
+        TextOutput out = text_output_open(sink);
+        const bool whole = write_image_table(
+            table.width, table.height, [&table](std::uint32_t y) { return table.row(y); }, constant, out);
+        return text_output_flush(out) && whole;
+    });
+    if (!written) return fail(report, JobResult::WriteFailed, "cannot write " + output);
+    report.notes.push_back("wrote " + output + " (constant " + constant + "$, " +
+                           (image_table_in_flash(table.width, table.height) ? "in flash memory" : "a plain constant") +
+                           ")");
+    return JobResult::Done;
+}
