@@ -30,6 +30,9 @@
 
 namespace {
 
+// The image table writer that takes a BMP image.
+constexpr bool (*write_bmp_table)(const BmpImage&, std::string_view, TextOutput&) = write_image_table;
+
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
@@ -154,7 +157,7 @@ std::string check_image_job(const test::TempDir& dir, const Bytes& bytes) {
         return table == earlier_table ? "" : "changed the earlier table";
     }
     if (status != 0) return "accepted with status " + std::to_string(status);
-    if (table != in_memory(write_image_table, *image, name)) return "wrote another table than the writer makes";
+    if (table != in_memory(write_bmp_table, *image, name)) return "wrote another table than the writer makes";
     const auto values = static_cast<std::size_t>(std::count(table.begin(), table.end(), ',')) + 1;
     if (!table.ends_with(" }\n") || values != 4 + std::size_t{3} * image->width * image->height) {
         return "wrote a table without its values";
@@ -261,7 +264,7 @@ std::string image_table_text() {
         bmp_put_pixel_rgb(image.get(), x, 0, static_cast<std::uint8_t>(40 * x), 7, 255);
         bmp_put_pixel_rgb(image.get(), x, 1, 3, static_cast<std::uint8_t>(200 - 9 * x), 64);
     }
-    return in_memory(write_image_table, *image, "job");
+    return in_memory(write_bmp_table, *image, "job");
 }
 
 std::string font_table_text() {

@@ -65,9 +65,9 @@ JobResult run_mode(const Options& options, const std::string& input, JobReport& 
         ImageFileOptions image;
         image.output = options.output.value_or("");
         image.name = options.name;
-        image.background = Rgb{static_cast<std::uint8_t>(options.background >> 16),
-                               static_cast<std::uint8_t>(options.background >> 8),
-                               static_cast<std::uint8_t>(options.background)};
+        image.background =
+            Rgb{static_cast<std::uint8_t>(options.background >> 16), static_cast<std::uint8_t>(options.background >> 8),
+                static_cast<std::uint8_t>(options.background)};
         image.dither = options.dither;
         return convert_image_file(input, image, report);
     }

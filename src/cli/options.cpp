@@ -6,7 +6,23 @@
 
 namespace {
 
-enum class Name { Help, Version, Preview, Font, Image, Output, Name, Scale, Text, Show, Size, Face, Bff, Background, Dither };
+enum class Name {
+    Help,
+    Version,
+    Preview,
+    Font,
+    Image,
+    Output,
+    Name,
+    Scale,
+    Text,
+    Show,
+    Size,
+    Face,
+    Bff,
+    Background,
+    Dither
+};
 
 // The modes an option applies to, as bits.
 constexpr unsigned any_mode = 0;

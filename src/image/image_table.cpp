@@ -68,12 +68,12 @@ bool image_table_in_flash(std::uint32_t width, std::uint32_t height) {
 
 bool write_image_table(const BmpImage& image, std::string_view constant_name, TextOutput& out) {
     if (image.depth != 24) return false;
-    return write_image_table(image.width, image.height, [&image](std::uint32_t y) { return bmp_row(&image, y); },
-                             constant_name, out);
+    return write_image_table(
+        image.width, image.height, [&image](std::uint32_t y) { return bmp_row(&image, y); }, constant_name, out);
 }
 
-bool write_image_table(std::uint32_t width, std::uint32_t height, const ImageRow& row_of, std::string_view constant_name,
-                       TextOutput& out) {
+bool write_image_table(std::uint32_t width, std::uint32_t height, const ImageRow& row_of,
+                       std::string_view constant_name, TextOutput& out) {
     text_output_put(out, image_table_in_flash(width, height) ? "\nconstant flash " : "\nconstant ");
     text_output_put(out, constant_name);
     text_output_put(out, "$ { ");

@@ -56,7 +56,8 @@ Step decode(png_structp png, png_infop info, PngInput& input, RgbaPicture& pictu
                   " pixels; a table holds at most 65,535 a side";
         return Step::Refused;
     }
-    const std::uint64_t row_bytes = (std::uint64_t{width} * png_get_channels(png, info) * png_get_bit_depth(png, info) + 7) / 8;
+    const std::uint64_t row_bytes =
+        (std::uint64_t{width} * png_get_channels(png, info) * png_get_bit_depth(png, info) + 7) / 8;
     if ((row_bytes + 1) * height > deflate_max_ratio * input.file.size()) {
         problem = "the header claims " + std::to_string(width) + " x " + std::to_string(height) +
                   " pixels, more than the file's " + std::to_string(input.file.size()) + " bytes can hold";

@@ -1,6 +1,9 @@
 #include "models.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace model {
@@ -223,6 +226,192 @@ Picture text_line(std::span<const std::uint8_t> table, std::span<const std::uint
             picture.rgb[at] = picture.rgb[at + 1] = picture.rgb[at + 2] = 0;
         }
         pen += bytes[0];
+    }
+    return picture;
+}
+
+}  // namespace model
+
+// --- PNG ---------------------------------------------------------------------
+
+namespace model {
+
+namespace {
+
+std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
+           bytes[at + 3];
+}
+
+std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a);
+    const int pb = std::abs(p - b);
+    const int pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+}  // namespace
+
+std::uint32_t png_chunk_crc(std::span<const std::uint8_t> type_and_data) {
+    return static_cast<std::uint32_t>(
+        crc32(crc32(0, nullptr, 0), type_and_data.data(), static_cast<uInt>(type_and_data.size())));
+}
+
+std::optional<RgbaPicture> read_png(std::span<const std::uint8_t> file) {
+    constexpr std::uint8_t signature[] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (file.size() < 8 || !std::equal(signature, signature + 8, file.begin())) return std::nullopt;
+    std::uint32_t width = 0, height = 0, depth = 0, type = 0, interlace = 0;
+    std::vector<std::array<std::uint8_t, 4>> palette;
+    std::vector<std::uint16_t> transparent;  // grey or RGB tRNS
+    std::vector<std::uint8_t> compressed;
+    bool header = false;
+    bool ended = false;
+    for (std::size_t at = 8; !ended;) {
+        if (file.size() - at < 12) return std::nullopt;
+        const std::uint32_t length = be32(file, at);
+        if (length > file.size() - at - 12) return std::nullopt;
+        const auto kind = file.subspan(at + 4, 4);
+        const auto data = file.subspan(at + 8, length);
+        if (png_chunk_crc(file.subspan(at + 4, length + 4)) != be32(file, at + 8 + length)) return std::nullopt;
+        const std::string_view name(reinterpret_cast<const char*>(kind.data()), 4);
+        if (!header && name != "IHDR") return std::nullopt;
+        if (name == "IHDR") {
+            if (header || length != 13) return std::nullopt;
+            header = true;
+            width = be32(data, 0);
+            height = be32(data, 4);
+            depth = data[8];
+            type = data[9];
+            interlace = data[12];
+            const bool valid = (type == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
+                               (type == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
+                               ((type == 2 || type == 4 || type == 6) && (depth == 8 || depth == 16));
+            if (!valid || data[10] != 0 || data[11] != 0 || interlace > 1 || width == 0 || height == 0 ||
+                width > 65535 || height > 65535) {
+                return std::nullopt;
+            }
+        } else if (name == "PLTE") {
+            if (length % 3 != 0 || length == 0 || length > 768) return std::nullopt;
+            for (std::uint32_t i = 0; i < length; i += 3) palette.push_back({data[i], data[i + 1], data[i + 2], 255});
+        } else if (name == "tRNS") {
+            if (type == 3) {
+                if (length > palette.size()) return std::nullopt;
+                for (std::uint32_t i = 0; i < length; ++i) palette[i][3] = data[i];
+            } else if (type == 0 && length == 2) {
+                transparent = {static_cast<std::uint16_t>(data[0] << 8 | data[1])};
+            } else if (type == 2 && length == 6) {
+                for (std::size_t c = 0; c < 3; ++c) {
+                    transparent.push_back(static_cast<std::uint16_t>(data[2 * c] << 8 | data[2 * c + 1]));
+                }
+            } else {
+                return std::nullopt;
+            }
+        } else if (name == "IDAT") {
+            compressed.insert(compressed.end(), data.begin(), data.end());
+        } else if (name == "IEND") {
+            ended = true;
+        } else if ((kind[0] & 32) == 0) {
+            return std::nullopt;  // a critical chunk not known here
+        }
+        at += 12 + length;
+    }
+    if (!header || (type == 3 && palette.empty())) return std::nullopt;
+
+    const std::uint32_t channels = type == 0 || type == 3 ? 1 : type == 4 ? 2 : type == 2 ? 3 : 4;
+    const std::uint32_t bits = channels * depth;
+    // The passes of Adam7 (or one pass of everything): start and step of x and y.
+    struct Pass {
+        std::uint32_t x0, y0, dx, dy;
+    };
+    const std::vector<Pass> passes = interlace == 0
+                                         ? std::vector<Pass>{{0, 0, 1, 1}}
+                                         : std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                                             {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    std::uint64_t raw_size = 0;
+    for (const Pass& pass : passes) {
+        const std::uint64_t w = width > pass.x0 ? (width - pass.x0 + pass.dx - 1) / pass.dx : 0;
+        const std::uint64_t h = height > pass.y0 ? (height - pass.y0 + pass.dy - 1) / pass.dy : 0;
+        if (w != 0 && h != 0) raw_size += h * (1 + (w * bits + 7) / 8);
+    }
+    if (raw_size > 1040 * file.size()) return std::nullopt;
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(raw_size));
+    uLongf raw_length = static_cast<uLongf>(raw.size());
+    if (uncompress(raw.data(), &raw_length, compressed.data(), static_cast<uLong>(compressed.size())) != Z_OK ||
+        raw_length != raw.size()) {
+        return std::nullopt;
+    }
+
+    RgbaPicture picture{width, height, std::vector<std::uint8_t>(std::size_t{4} * width * height, 0)};
+    const auto scale = [depth](std::uint32_t sample) -> std::uint8_t {
+        return static_cast<std::uint8_t>(depth == 16 ? sample >> 8 : sample * 255 / ((1u << depth) - 1));
+    };
+    std::size_t at = 0;
+    for (const Pass& pass : passes) {
+        const std::uint32_t w = width > pass.x0 ? (width - pass.x0 + pass.dx - 1) / pass.dx : 0;
+        const std::uint32_t h = height > pass.y0 ? (height - pass.y0 + pass.dy - 1) / pass.dy : 0;
+        if (w == 0 || h == 0) continue;
+        const std::size_t stride = (std::size_t{w} * bits + 7) / 8;
+        const std::size_t left = std::max<std::size_t>(1, bits / 8);  // the byte "a" stands for
+        std::vector<std::uint8_t> previous(stride, 0);
+        for (std::uint32_t y = 0; y < h; ++y) {
+            const std::uint8_t filter = raw[at];
+            std::vector<std::uint8_t> row(raw.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                                          raw.begin() + static_cast<std::ptrdiff_t>(at + 1 + stride));
+            at += 1 + stride;
+            for (std::size_t i = 0; i < stride; ++i) {
+                const std::uint8_t a = i >= left ? row[i - left] : 0;
+                const std::uint8_t b = previous[i];
+                const std::uint8_t c = i >= left ? previous[i - left] : 0;
+                switch (filter) {
+                    case 0:
+                        break;
+                    case 1:
+                        row[i] = static_cast<std::uint8_t>(row[i] + a);
+                        break;
+                    case 2:
+                        row[i] = static_cast<std::uint8_t>(row[i] + b);
+                        break;
+                    case 3:
+                        row[i] = static_cast<std::uint8_t>(row[i] + (a + b) / 2);
+                        break;
+                    case 4:
+                        row[i] = static_cast<std::uint8_t>(row[i] + paeth(a, b, c));
+                        break;
+                    default:
+                        return std::nullopt;
+                }
+            }
+            for (std::uint32_t x = 0; x < w; ++x) {
+                std::uint32_t samples[4] = {};
+                for (std::uint32_t ch = 0; ch < channels; ++ch) {
+                    const std::size_t bit = (std::size_t{x} * channels + ch) * depth;
+                    if (depth == 16) {
+                        samples[ch] = std::uint32_t{row[bit / 8]} << 8 | row[bit / 8 + 1];
+                    } else {
+                        samples[ch] = row[bit / 8] >> (8 - depth - bit % 8) & ((1u << depth) - 1);
+                    }
+                }
+                std::array<std::uint8_t, 4> rgba{};
+                if (type == 3) {
+                    if (samples[0] >= palette.size()) return std::nullopt;
+                    rgba = palette[samples[0]];
+                } else {
+                    const bool grey = type == 0 || type == 4;
+                    for (std::size_t c = 0; c < 3; ++c) rgba[c] = scale(samples[grey ? 0 : c]);
+                    const bool has_alpha = type == 4 || type == 6;
+                    rgba[3] = has_alpha ? scale(samples[grey ? 1 : 3]) : 255;
+                    if (!transparent.empty() && (grey ? samples[0] == transparent[0]
+                                                      : samples[0] == transparent[0] && samples[1] == transparent[1] &&
+                                                            samples[2] == transparent[2])) {
+                        rgba[3] = 0;
+                    }
+                }
+                const std::size_t out = 4 * (std::size_t{pass.y0 + y * pass.dy} * width + pass.x0 + x * pass.dx);
+                std::copy(rgba.begin(), rgba.end(), picture.rgba.begin() + static_cast<std::ptrdiff_t>(out));
+            }
+            previous = row;
+        }
     }
     return picture;
 }

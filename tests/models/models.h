@@ -86,4 +86,21 @@ struct Picture {
 // moving on by the width byte; the picture as wide as the widths' sum.
 Picture text_line(std::span<const std::uint8_t> table, std::span<const std::uint32_t> codes);
 
+// --- PNG files ------------------------------------------------------------------
+
+// A PNG decoded the plain way (zlib for the compressed data, everything else
+// by hand) to 8-bit red, green, blue and alpha, rows from the top: palettes
+// and tRNS applied, samples below 8 bits scaled to 8 (v x 255 / (2^n - 1)),
+// 16-bit samples cut to their high byte, no gamma. Empty for anything it
+// finds wrong (a bad signature, CRC, filter or size, data that end early).
+struct RgbaPicture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+std::optional<RgbaPicture> read_png(std::span<const std::uint8_t> file);
+
+// The CRC a PNG chunk of this type and data carries.
+std::uint32_t png_chunk_crc(std::span<const std::uint8_t> type_and_data);
+
 }  // namespace model

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -150,5 +151,23 @@ struct PngPicture {
 
 // Reads the PNG in `bytes` with libpng; 0 x 0 when it is not one.
 PngPicture decode_png(std::string_view bytes);
+
+// A PNG to write: every sample as stored (1 to 16 bits), pixel by pixel,
+// channel by channel, rows from the top.
+struct PngSpec {
+    std::uint32_t width = 1;
+    std::uint32_t height = 1;
+    int colour_type = 2;  // PNG_COLOR_TYPE_*: 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
+    int bit_depth = 8;
+    bool interlaced = false;
+    std::vector<std::uint16_t> samples;
+    std::vector<std::array<std::uint8_t, 3>> palette;  // colour type 3
+    std::vector<std::uint8_t> palette_alpha;           // its tRNS, entry by entry
+    std::vector<std::uint16_t> transparent;            // grey or RGB tRNS: the one transparent colour
+    bool gamma_chunk = false;                          // a gAMA chunk of 1/1.0, which readers must ignore
+};
+
+// The PNG file, written with libpng.
+Bytes encode_png(const PngSpec& spec);
 
 }  // namespace test

@@ -1,0 +1,55 @@
+// PNG reading from arbitrary bytes, checked against the plain reading of the
+// tests (tests/models: zlib for the compressed data, all else by hand), then
+// reduced to the table's 6 bits with and without dithering.
+//
+// Besides the sanitizers' own findings, a result that breaks one of these
+// rules is a finding:
+// - a PNG the plain reading decodes is read by libpng to the same pixels
+//   (libpng may take more: chunks it can skip, data after the picture);
+// - a refusal has a reason; an accepted picture fills width x height x 4 bytes;
+// - reduction keeps the picture's size, and without dithering each channel is
+//   its composited 8-bit value.
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "fuzz_check.h"
+#include "image/picture_reduction.h"
+#include "image/png_reader.h"
+#include "models.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> file(data, size);
+    RgbaPicture picture;
+    std::string problem;
+    const PngResult result = read_png(file, picture, problem);
+    const auto plain = model::read_png(file);
+    if (result != PngResult::Read) {
+        fuzz_check(!problem.empty(), "a refusal has a reason");
+        fuzz_check(!plain.has_value() || result == PngResult::NoMemory, "a PNG the plain reading decodes is read");
+        return 0;
+    }
+    fuzz_check(picture.rgba.size() == std::size_t{4} * picture.width * picture.height, "the picture is whole");
+    if (plain) {
+        fuzz_check(plain->width == picture.width && plain->height == picture.height &&
+                       std::ranges::equal(plain->rgba, picture.rgba),
+                   "libpng gives the plain reading's pixels");
+    }
+    RgbaPicture copy;
+    copy.width = picture.width;
+    copy.height = picture.height;
+    copy.rgba = picture.rgba;
+    const Rgb background{data[0 % size], 0x40, 0xc0};
+    const TablePicture plain_table = reduce_picture(std::move(copy), background, false);
+    fuzz_check(plain_table.bgr.size() == std::size_t{3} * picture.width * picture.height, "reduction keeps the size");
+    for (std::size_t pixel = 0; pixel < std::size_t{picture.width} * picture.height; ++pixel) {
+        const std::uint8_t* rgba = &picture.rgba[4 * pixel];
+        fuzz_check(plain_table.bgr[3 * pixel] == composite(rgba[2], rgba[3], background.blue) &&
+                       plain_table.bgr[3 * pixel + 2] == composite(rgba[0], rgba[3], background.red),
+                   "each channel is its composited value");
+    }
+    const TablePicture dithered = reduce_picture(std::move(picture), background, true);
+    fuzz_check(dithered.bgr.size() == plain_table.bgr.size(), "dithering keeps the size");
+    return 0;
+}

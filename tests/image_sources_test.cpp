@@ -1,0 +1,293 @@
+// --image on the pictures people have: PNG files of every colour type, bit
+// depth, interlacing and transparency, written by the tests with libpng and
+// each checked pixel for pixel against what was written; dithering; and the
+// mode run as a user would.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bmp/bmp.h"
+#include "fixtures.h"
+#include "image/image_table_reader.h"
+#include "image/picture_reduction.h"
+#include "image/png_reader.h"
+#include "models.h"
+#include "run_program.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+struct PngCase {
+    const char* name;
+    int colour_type;
+    int bit_depth;
+    bool interlaced;
+    bool transparency;  // tRNS for grey, RGB and palettes
+};
+
+std::ostream& operator<<(std::ostream& out, const PngCase& c) {
+    return out << c.name;
+}
+
+// A picture of 13 x 11 pixels (rows and columns that end inside a byte at
+// every depth, and every Adam7 pass) of samples spread over the whole range.
+test::PngSpec spec_of(const PngCase& c) {
+    test::PngSpec spec;
+    spec.width = 13;
+    spec.height = 11;
+    spec.colour_type = c.colour_type;
+    spec.bit_depth = c.bit_depth;
+    spec.interlaced = c.interlaced;
+    const std::uint32_t channels = c.colour_type == 0 || c.colour_type == 3 ? 1
+                                   : c.colour_type == 4                     ? 2
+                                   : c.colour_type == 2                     ? 3
+                                                                            : 4;
+    const std::uint32_t largest = c.colour_type == 3 ? (1u << std::min(c.bit_depth, 8)) - 1 : (1u << c.bit_depth) - 1;
+    std::uint32_t random = 97;
+    for (std::uint32_t i = 0; i < spec.width * spec.height * channels; ++i) {
+        random = random * 1103515245u + 12345u;
+        spec.samples.push_back(static_cast<std::uint16_t>((random >> 8) % (largest + 1)));
+    }
+    if (c.colour_type == 3) {
+        for (std::uint32_t entry = 0; entry <= largest; ++entry) {
+            spec.palette.push_back({static_cast<std::uint8_t>(entry * 37), static_cast<std::uint8_t>(255 - entry),
+                                    static_cast<std::uint8_t>(entry * 7 + 3)});
+            if (c.transparency && entry < largest / 2 + 1)
+                spec.palette_alpha.push_back(static_cast<std::uint8_t>(entry * 60));
+        }
+    } else if (c.transparency) {
+        // The colour of the first pixel is the transparent one.
+        spec.transparent.assign(spec.samples.begin(), spec.samples.begin() + (c.colour_type == 0 ? 1 : 3));
+    }
+    spec.gamma_chunk = true;  // to be ignored
+    return spec;
+}
+
+// What each pixel is, from the samples written: 8-bit red, green, blue, alpha.
+std::vector<std::uint8_t> expected_rgba(const test::PngSpec& spec) {
+    const int type = spec.colour_type;
+    const std::uint32_t channels = type == 0 || type == 3 ? 1 : type == 4 ? 2 : type == 2 ? 3 : 4;
+    const auto eight_bits = [&spec](std::uint32_t sample) {
+        return static_cast<std::uint8_t>(spec.bit_depth == 16 ? sample >> 8
+                                                              : sample * 255 / ((1u << spec.bit_depth) - 1));
+    };
+    std::vector<std::uint8_t> rgba;
+    for (std::uint32_t pixel = 0; pixel < spec.width * spec.height; ++pixel) {
+        const std::uint16_t* s = &spec.samples[pixel * channels];
+        if (type == 3) {
+            const auto& colour = spec.palette[s[0]];
+            rgba.insert(rgba.end(), colour.begin(), colour.end());
+            rgba.push_back(s[0] < spec.palette_alpha.size() ? spec.palette_alpha[s[0]] : 255);
+            continue;
+        }
+        const bool grey = type == 0 || type == 4;
+        for (int c = 0; c < 3; ++c) rgba.push_back(eight_bits(s[grey ? 0 : c]));
+        std::uint8_t alpha = type == 4 ? eight_bits(s[1]) : type == 6 ? eight_bits(s[3]) : 255;
+        if (!spec.transparent.empty() && std::equal(spec.transparent.begin(), spec.transparent.end(), s)) alpha = 0;
+        rgba.push_back(alpha);
+    }
+    return rgba;
+}
+
+const PngCase png_cases[] = {
+    {"Grey1", 0, 1, false, false},          {"Grey2", 0, 2, false, false},
+    {"Grey4Interlaced", 0, 4, true, false}, {"Grey8Transparent", 0, 8, false, true},
+    {"Grey16", 0, 16, true, true},          {"GreyAlpha8", 4, 8, false, false},
+    {"GreyAlpha16", 4, 16, true, false},    {"Rgb8", 2, 8, false, false},
+    {"Rgb8Transparent", 2, 8, true, true},  {"Rgb16Transparent", 2, 16, false, true},
+    {"Rgba8", 6, 8, true, false},           {"Rgba16", 6, 16, false, false},
+    {"Palette1", 3, 1, false, false},       {"Palette2Transparent", 3, 2, true, true},
+    {"Palette4", 3, 4, false, true},        {"Palette8Interlaced", 3, 8, true, true},
+};
+
+class PngReading : public testing::TestWithParam<PngCase> {};
+
+TEST_P(PngReading, GivesEveryPixelAsWritten) {
+    const test::PngSpec spec = spec_of(GetParam());
+    const test::Bytes file = test::encode_png(spec);
+    RgbaPicture picture;
+    std::string problem;
+    ASSERT_EQ(read_png(file, picture, problem), PngResult::Read) << problem;
+    EXPECT_EQ(picture.width, spec.width);
+    EXPECT_EQ(picture.height, spec.height);
+    EXPECT_EQ(test::bytes_of(picture.rgba), expected_rgba(spec));
+    // The plain reading of the tests agrees.
+    const auto plain = model::read_png(file);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(plain->rgba, expected_rgba(spec));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, PngReading, testing::ValuesIn(png_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PictureReduction, TransparencyIsCompositedOverTheBackground) {
+    EXPECT_EQ(composite(200, 255, 7), 200);
+    EXPECT_EQ(composite(200, 0, 7), 7);
+    EXPECT_EQ(composite(255, 128, 0), 128);  // (255 x 128 + 127) / 255
+    EXPECT_EQ(composite(0, 128, 255), 127);  // (255 x 127 + 127) / 255
+    RgbaPicture picture;
+    picture.width = 2;
+    picture.height = 1;
+    picture.rgba = {10, 20, 30, 255, 10, 20, 30, 0};
+    const TablePicture table = reduce_picture(std::move(picture), Rgb{1, 2, 3}, false);
+    EXPECT_EQ(test::bytes_of(table.bgr), (test::Bytes{30, 20, 10, 3, 2, 1}));
+}
+
+// The mean of the values each level stands for, over a block of a dithered
+// picture.
+double block_mean(const TablePicture& table, std::uint32_t x0, std::uint32_t y0, std::uint32_t size, int channel) {
+    double sum = 0;
+    for (std::uint32_t y = y0; y < y0 + size; ++y) {
+        for (std::uint32_t x = x0; x < x0 + size; ++x)
+            sum += level_value(table.row(y)[3 * x + 2 - static_cast<std::uint32_t>(channel)] >> 2);
+    }
+    return sum / (size * size);
+}
+
+RgbaPicture filled(std::uint32_t width, std::uint32_t height,
+                   const std::function<Rgb(std::uint32_t, std::uint32_t)>& at) {
+    RgbaPicture picture;
+    picture.width = width;
+    picture.height = height;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const Rgb colour = at(x, y);
+            for (const std::uint8_t c : {colour.red, colour.green, colour.blue, std::uint8_t{255}})
+                picture.rgba.push_back(c);
+        }
+    }
+    return picture;
+}
+
+// Flat areas of colours between the device's levels keep their mean within
+// one 8-bit step.
+TEST(PictureReduction, DitheringKeepsTheMeanOfAFlatArea) {
+    const Rgb colours[] = {{37, 130, 201}, {2, 254, 129}, {66, 67, 190}};
+    for (const Rgb colour : colours) {
+        const TablePicture table = reduce_picture(filled(64, 64, [colour](auto, auto) { return colour; }), Rgb{}, true);
+        const std::uint8_t wanted[] = {colour.red, colour.green, colour.blue};
+        for (int channel = 0; channel < 3; ++channel) {
+            EXPECT_NEAR(block_mean(table, 0, 0, 64, channel), wanted[channel], 1.0)
+                << "channel " << channel << " of " << int(wanted[channel]);
+        }
+    }
+}
+
+// A slow gradient, 100 to 125 across 1024 pixels, is 7 flat bands when each
+// channel is only cut to 6 bits; dithered, every 16 x 16 block keeps the mean
+// of its stretch of the gradient.
+TEST(PictureReduction, DitheringShowsASmoothGradientWithoutBands) {
+    const auto gradient = [](std::uint32_t x, std::uint32_t) {
+        const auto value = static_cast<std::uint8_t>(100 + x * 25 / 1023);
+        return Rgb{value, value, value};
+    };
+    const TablePicture dithered = reduce_picture(filled(1024, 32, gradient), Rgb{}, true);
+    const TablePicture plain = reduce_picture(filled(1024, 32, gradient), Rgb{}, false);
+    double worst_dithered = 0;
+    double worst_plain = 0;
+    for (std::uint32_t x0 = 0; x0 + 16 <= 1024; x0 += 16) {
+        double source = 0;
+        for (std::uint32_t x = x0; x < x0 + 16; ++x) source += gradient(x, 0).red;
+        source /= 16;
+        worst_dithered = std::max(worst_dithered, std::abs(block_mean(dithered, x0, 16, 16, 0) - source));
+        worst_plain = std::max(worst_plain, std::abs(level_value(plain.row(16)[3 * x0 + 2] >> 2) - source));
+    }
+    EXPECT_LT(worst_dithered, 1.0);
+    EXPECT_GT(worst_plain, 2.0);  // the bands the dithering removes
+}
+
+// --- As a user runs it -----------------------------------------------------------
+
+TEST(ImageMode, APngWithTransparencyBecomesItsTable) {
+    test::PngSpec spec = spec_of({"Rgba8", 6, 8, false, false});
+    test::TempDir dir;
+    test::write_file(dir / "logo.png", test::encode_png(spec));
+    const test::RunResult result = test::run_basconst({"--image", "logo.png", "--background", "FF8000"}, dir.path);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.errors,
+              "basconst: logo.png: PNG, 13 x 11 pixels, transparency over FF8000\n"
+              "basconst: logo.png: wrote logo.bas (constant logo$, a plain constant)\n");
+    ImageTableContents table;
+    TableError error;
+    ASSERT_TRUE(read_image_table(test::read_file(dir / "logo.bas"), table, error)) << error.reason;
+    const std::vector<std::uint8_t> rgba = expected_rgba(spec);
+    const std::uint8_t background[] = {0xff, 0x80, 0x00};
+    for (std::size_t pixel = 0; pixel < rgba.size() / 4; ++pixel) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            EXPECT_EQ(table.values[3 * pixel + c],
+                      composite(rgba[4 * pixel + c], rgba[4 * pixel + 3], background[c]) >> 2);
+        }
+    }
+}
+
+struct PictureRefusal {
+    const char* name;
+    test::Bytes (*file)();
+    const char* message;  // the start of what follows "basconst: FILE: "
+};
+
+std::ostream& operator<<(std::ostream& out, const PictureRefusal& c) {
+    return out << c.name;
+}
+
+test::Bytes good_png() {
+    return test::encode_png(spec_of({"Rgb8", 2, 8, false, false}));
+}
+
+const PictureRefusal picture_refusals[] = {
+    {"Garbage", [] { return test::Bytes(300, 'x'); }, "not a picture basconst reads: it reads PNG and BMP files"},
+    {"PngCutShort",
+     [] {
+         test::Bytes file = good_png();
+         file.resize(file.size() / 2);
+         return file;
+     },
+     "not a PNG picture basconst can read: libpng: "},
+    {"PngCorrupt",
+     [] {
+         test::Bytes file = good_png();
+         file[40] ^= 0x55;  // inside the compressed data: its CRC fails
+         return file;
+     },
+     "not a PNG picture basconst can read: libpng: "},
+    {"PngWiderThanTheTable",
+     [] {
+         test::PngSpec spec;
+         spec.width = 65536;
+         spec.colour_type = 0;
+         spec.bit_depth = 1;
+         return test::encode_png(spec);
+     },
+     "not a PNG picture basconst can read: the picture is 65536 x 1 pixels; a table holds at most 65,535 a side"},
+    {"PngClaimingMoreThanItHolds",
+     [] {
+         test::Bytes file = good_png();
+         // Width 13 made 60,000 in IHDR, its CRC made to fit: 180 kB of rows
+         // that a file of a few hundred bytes cannot hold.
+         file[16 + 2] = 0xea;
+         file[16 + 3] = 0x60;
+         const std::uint32_t crc = model::png_chunk_crc(std::span(file).subspan(12, 17));
+         for (std::size_t i = 0; i < 4; ++i) file[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+         return file;
+     },
+     "not a PNG picture basconst can read: the header claims 60000 x 11 pixels, more than the file's"},
+};
+
+class PictureRefusalTest : public testing::TestWithParam<PictureRefusal> {};
+
+TEST_P(PictureRefusalTest, HasItsMessageAndWritesNothing) {
+    test::TempDir dir;
+    test::write_file(dir / "pic.png", GetParam().file());
+    const test::RunResult result = test::run_basconst({"--image", "pic.png"}, dir.path);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.errors.starts_with("basconst: pic.png: " + std::string(GetParam().message))) << result.errors;
+    EXPECT_EQ(test::folder_entries(dir.path), Args{"pic.png"});
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageMode, PictureRefusalTest, testing::ValuesIn(picture_refusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
