@@ -8,7 +8,6 @@
 
 #include "image/picture.h"
 
-
 inline constexpr Rgb white{255, 255, 255};
 inline constexpr Rgb black{0, 0, 0};
 
