@@ -19,7 +19,7 @@ DEMO_FONT ?= /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
 demo: all
 	tools/setup-debian demo
 	rm -rf $(BUILD)/demo && mkdir -p $(BUILD)/demo
-	cp examples/sample_font.bff examples/sample_image.bmp $(BUILD)/demo/
+	cp examples/sample_font.bff examples/sample_image.bmp examples/sample_logo.png $(BUILD)/demo/
 	cd $(BUILD)/demo && ../basconst -f sample_font && ../basconst -b sample_image
 	@echo; echo "== $(BUILD)/demo/sample_font.bas (first lines) =="; head -n 12 $(BUILD)/demo/sample_font.bas
 	@echo; echo "== $(BUILD)/demo/sample_image.bas (first lines) =="; head -n 6 $(BUILD)/demo/sample_image.bas
@@ -27,6 +27,11 @@ demo: all
 	cd $(BUILD)/demo && ../basconst --preview sample_font.bas sample_image.bas
 	@echo "(written: $(BUILD)/demo/sample_font.png and sample_image.png)"
 	cd $(BUILD)/demo && ../basconst --preview sample_font.bas --text "Hello, device!" --show
+	@echo; echo "== a PNG with transparency, over white, cut to 6 bits and dithered =="
+	cd $(BUILD)/demo && ../basconst --image sample_logo.png --background FFFFFF -o logo_plain.bas --name logo && \
+	  ../basconst --image sample_logo.png --background FFFFFF --dither -o logo_dithered.bas --name logo && \
+	  ../basconst --preview logo_plain.bas logo_dithered.bas --scale 3
+	@echo "(written side by side: $(BUILD)/demo/logo_plain.png and logo_dithered.png)"
 	@echo; echo "== a TrueType font of this machine at 8 and 12 px: $(DEMO_FONT) =="
 	cp $(DEMO_FONT) $(BUILD)/demo/
 	cd $(BUILD)/demo && for size in 8 12; do \

@@ -223,6 +223,21 @@ TEST(ImageMode, APngWithTransparencyBecomesItsTable) {
     }
 }
 
+// The README's pictures of the sample logo are what the program makes of it.
+TEST(ImageMode, TheReadmesLogoPicturesAreThePreviewsOfTheSample) {
+    test::TempDir dir;
+    fs::copy_file(BASCONST_SOURCE_DIR "/examples/sample_logo.png", dir / "sample_logo.png");
+    for (const std::string kind : {"plain", "dithered"}) {
+        Args arguments = {"--image", "sample_logo.png", "--background", "FFFFFF", "-o", "logo_" + kind + ".bas",
+                          "--name", "logo"};
+        if (kind == "dithered") arguments.push_back("--dither");
+        ASSERT_EQ(test::run_basconst(arguments, dir.path).status, 0);
+        ASSERT_EQ(test::run_basconst({"--preview", "logo_" + kind + ".bas", "--scale", "3"}, dir.path).status, 0);
+        EXPECT_EQ(test::read_file(dir / ("logo_" + kind + ".png")),
+                  test::read_file(std::string(BASCONST_SOURCE_DIR "/docs/images/logo_") + kind + ".png"));
+    }
+}
+
 struct PictureRefusal {
     const char* name;
     test::Bytes (*file)();
