@@ -215,7 +215,7 @@ TEST(FontSources, ABffFontGivesTheTableOfDashF) {
     ASSERT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(test::read_file(dir / "new.bas"), classic);
     EXPECT_EQ(test::run_basconst({"--font", "SAMPLE.BFF"}, dir.path).errors,
-              "basconst: SAMPLE.BFF: cannot open or read it\n");
+              "basconst: SAMPLE.BFF: cannot open it\n");
 }
 
 struct FontRefusal {

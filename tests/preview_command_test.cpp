@@ -204,7 +204,7 @@ TEST(Preview, SummaryAndLostPixelsGoToStandardError) {
               "basconst: low.bas: font table low$: glyphs 7 x 4, 97 records of 4 bytes (codes 32 to 128, 0x20 to "
               "0x80)\n"
               "basconst: low.bas: warning: a record of 4 bytes holds 24 of a glyph's 28 pixels: the last 4 pixels "
-              "of every glyph are lost and drawn clear\n");
+              "of every glyph are lost on the device and drawn clear\n");
     EXPECT_TRUE(fs::is_regular_file(dir / "low.png"));
 }
 

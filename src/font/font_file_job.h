@@ -2,8 +2,11 @@
 // font table; on request also the BFF grid it was packed from.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "font/freetype_font.h"
 #include "job_result.h"
@@ -17,6 +20,22 @@ struct FontFileOptions {
 
 // Whether `path` names a BFF font: its name ends in .bff, in any case.
 bool is_bff_name(const std::string& path);
+
+// A font's table text and its BFF grid, made in memory.
+struct FontConversion {
+    std::string table;
+    std::vector<std::uint8_t> bff;
+    std::uint32_t record_count = 0;
+    std::uint32_t bytes_per_glyph = 0;
+};
+
+// Converts a font file's bytes (`bff_font`: a BFF font, packed as -f packs it;
+// else drawn with FreeType) into the table of the constant `constant`$. The
+// summary, the characters the font lacks and lost glyph pixels go to
+// `report`, and so does the reason of a failure. convert_font_file and the
+// page in the browser both make their tables here.
+JobResult convert_font_bytes(std::span<const std::uint8_t> file, bool bff_font, const std::string& constant,
+                             const FontSourceOptions& source, FontConversion& result, JobReport& report);
 
 // Converts the font at `path`. A BFF font goes through the BFF reader, its
 // checks and the packer, exactly as -f takes it; any other file through

@@ -128,3 +128,12 @@ std::uint32_t glyph_pixels_lost(const FontMetrics& metrics) {
     const std::uint32_t held = metrics.bytes_per_glyph == 0 ? 0 : (std::uint32_t{metrics.bytes_per_glyph} - 1) * 8;
     return pixels > held ? pixels - held : 0;
 }
+
+std::string lost_pixels_warning(const FontMetrics& metrics) {
+    const std::uint32_t lost = glyph_pixels_lost(metrics);
+    if (lost == 0) return "";
+    return "a record of " + std::to_string(metrics.bytes_per_glyph) + " bytes holds " +
+           std::to_string((metrics.bytes_per_glyph - 1) * 8) + " of a glyph's " +
+           std::to_string(std::uint32_t{metrics.glyph_width} * metrics.glyph_height) + " pixels: the last " +
+           std::to_string(lost) + " pixels of every glyph are lost on the device and drawn clear";
+}

@@ -47,3 +47,6 @@ bool glyph_pixel(std::span<const std::uint8_t> record, const FontMetrics& metric
 // The glyph pixels a record cannot hold: glyph_width x glyph_height less the
 // bits after its width byte; 0 when it holds them all.
 std::uint32_t glyph_pixels_lost(const FontMetrics& metrics);
+
+// The warning about them, or "" when no pixel is lost.
+std::string lost_pixels_warning(const FontMetrics& metrics);

@@ -5,6 +5,7 @@
 #include "image/image_table.h"
 #include "image/picture_reduction.h"
 #include "image/png_reader.h"
+#include "input_file.h"
 #include "io/file_io.h"
 #include "io/text_output.h"
 #include "output_naming.h"
@@ -29,20 +30,13 @@ bool has_transparency(const RgbaPicture& picture) {
     return false;
 }
 
-// Reads the picture, of whichever kind its first bytes say.
-JobResult read_picture(const std::string& path, RgbaPicture& picture, std::string& kind, JobReport& report) {
-    const FilePtr file = open_file(path_from_name(path), "rb");
-    if (!file) return fail(report, JobResult::InputUnreadable, "cannot open it");
-    ByteSource source = file_source(file.get());
-    ByteBuffer bytes;
-    if (const ReadResult read = read_all(source, bytes); read != ReadResult::Complete) {
-        return read == ReadResult::NoMemory ? fail(report, JobResult::NoMemory, "no memory to read it")
-                                            : fail(report, JobResult::InputUnreadable, "cannot read it");
-    }
+// Decodes the picture, of whichever kind its first bytes say.
+JobResult decode_picture(std::span<const std::uint8_t> file, RgbaPicture& picture, std::string& kind,
+                         JobReport& report) {
     std::string problem;
-    if (is_png(bytes)) {
+    if (is_png(file)) {
         kind = "PNG";
-        switch (read_png(bytes, picture, problem)) {
+        switch (read_png(file, picture, problem)) {
             case PngResult::Read:
                 return JobResult::Done;
             case PngResult::NoMemory:
@@ -57,29 +51,40 @@ JobResult read_picture(const std::string& path, RgbaPicture& picture, std::strin
 
 }  // namespace
 
-JobResult convert_image_file(const std::string& path, const ImageFileOptions& options, JobReport& report) {
-    const std::string output = options.output.empty() ? output_beside(path, ".bas") : options.output;
-    std::string constant;
-    std::string problem;
-    if (!constant_name(output, options.name, constant, problem)) return fail(report, JobResult::InvalidName, problem);
-
+JobResult convert_image_bytes(std::span<const std::uint8_t> file, const std::string& constant,
+                              const ImageFileOptions& options, ImageConversion& result, JobReport& report) {
     RgbaPicture picture;
     std::string kind;
-    if (const JobResult read = read_picture(path, picture, kind, report); read != JobResult::Done) return read;
+    if (const JobResult read = decode_picture(file, picture, kind, report); read != JobResult::Done) return read;
     const bool transparent = has_transparency(picture);
     const TablePicture table = reduce_picture(std::move(picture), options.background, options.dither);
     report.notes.push_back(kind + ", " + std::to_string(table.width) + " x " + std::to_string(table.height) +
                            " pixels" + (transparent ? ", transparency over " + colour_text(options.background) : "") +
                            (options.dither ? ", dithered" : ""));
-    const bool written = write_file_with(path_from_name(output), [&](const ByteSink& sink) {
-        TextOutput out = text_output_open(sink);
-        const bool whole = write_image_table(
-            table.width, table.height, [&table](std::uint32_t y) { return table.row(y); }, constant, out);
-        return text_output_flush(out) && whole;
-    });
-    if (!written) return fail(report, JobResult::WriteFailed, "cannot write " + output);
+    TextOutput out = text_output_open(string_sink(result.table));
+    write_image_table(
+        table.width, table.height, [&table](std::uint32_t y) { return table.row(y); }, constant, out);
+    text_output_flush(out);
+    result.flash = image_table_in_flash(table.width, table.height);
+    return JobResult::Done;
+}
+
+JobResult convert_image_file(const std::string& path, const ImageFileOptions& options, JobReport& report) {
+    const std::string output = options.output.empty() ? output_beside(path, ".bas") : options.output;
+    std::string constant;
+    std::string problem;
+    if (!constant_name(output, options.name, constant, problem)) return fail(report, JobResult::InvalidName, problem);
+    ByteBuffer bytes;
+    if (const JobResult read = read_input_file(path, bytes, report); read != JobResult::Done) return read;
+    ImageConversion result;
+    if (const JobResult made = convert_image_bytes(bytes, constant, options, result, report); made != JobResult::Done) {
+        return made;
+    }
+    const std::span<const std::uint8_t> table(reinterpret_cast<const std::uint8_t*>(result.table.data()),
+                                              result.table.size());
+    if (!write_file_bytes(path_from_name(output), table))
+        return fail(report, JobResult::WriteFailed, "cannot write " + output);
     report.notes.push_back("wrote " + output + " (constant " + constant + "$, " +
-                           (image_table_in_flash(table.width, table.height) ? "in flash memory" : "a plain constant") +
-                           ")");
+                           (result.flash ? "in flash memory" : "a plain constant") + ")");
     return JobResult::Done;
 }

@@ -2,7 +2,9 @@
 // its transparency composited over a background and, on request, dithered.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "image/picture.h"
@@ -14,6 +16,19 @@ struct ImageFileOptions {
     Rgb background;                   // what transparent pixels show
     bool dither = false;              // Floyd-Steinberg dithering to 6 bits
 };
+
+// A picture's table text, made in memory.
+struct ImageConversion {
+    std::string table;
+    bool flash = false;  // written as `constant flash`
+};
+
+// Converts a picture file's bytes (recognised by its first bytes) into the
+// table of the constant `constant`$: the summary goes to `report`, and so
+// does the reason of a failure. convert_image_file and the page in the
+// browser both make their tables here.
+JobResult convert_image_bytes(std::span<const std::uint8_t> file, const std::string& constant,
+                              const ImageFileOptions& options, ImageConversion& result, JobReport& report);
 
 // Converts the picture at `path`, recognised by its first bytes (PNG or BMP).
 // Every check is made before the table is written; it appears whole or not

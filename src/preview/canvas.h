@@ -25,6 +25,11 @@ inline Rgb canvas_pixel(const Canvas& canvas, std::uint32_t x, std::uint32_t y) 
     return {canvas.pixels[at], canvas.pixels[at + 1], canvas.pixels[at + 2]};
 }
 
+// Row y of the canvas with every pixel repeated `scale` times: width x scale
+// pixels of 3 bytes at `out`. (Each row is repeated `scale` times down by the
+// one who draws it.)
+void canvas_scaled_row(const Canvas& canvas, std::uint32_t scale, std::uint32_t y, std::uint8_t* out);
+
 // Sets pixel (x, y) when it lies on the canvas; a pixel off it is clipped.
 inline void canvas_set(Canvas& canvas, std::uint64_t x, std::uint64_t y, Rgb colour) {
     if (x >= canvas.width || y >= canvas.height) return;

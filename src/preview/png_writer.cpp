@@ -40,15 +40,7 @@ bool write_rows(png_structp png, png_infop info, const Canvas& canvas, std::uint
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (std::uint32_t y = 0; y < canvas.height; ++y) {
-        const std::uint8_t* source = canvas.pixels.data() + std::size_t{3} * canvas.width * y;
-        png_bytep out = row;
-        for (std::uint32_t x = 0; x < canvas.width; ++x, source += 3) {
-            for (std::uint32_t copy = 0; copy < scale; ++copy, out += 3) {
-                out[0] = source[0];
-                out[1] = source[1];
-                out[2] = source[2];
-            }
-        }
+        canvas_scaled_row(canvas, scale, y, row);
         for (std::uint32_t copy = 0; copy < scale; ++copy) png_write_row(png, row);
     }
     png_write_end(png, info);

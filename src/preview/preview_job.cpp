@@ -2,6 +2,7 @@
 
 #include "font/font_table_reader.h"
 #include "image/image_table_reader.h"
+#include "input_file.h"
 #include "io/file_io.h"
 #include "output_naming.h"
 #include "preview/font_preview.h"
@@ -14,22 +15,6 @@ namespace {
 JobResult fail(JobReport& report, JobResult result, std::string reason) {
     report.reason = std::move(reason);
     return result;
-}
-
-JobResult read_table_file(const std::string& path, ByteBuffer& bytes, JobReport& report) {
-    const FilePtr file = open_file(path_from_name(path), "rb");
-    if (!file) return fail(report, JobResult::InputUnreadable, "cannot open it");
-    ByteSource source = file_source(file.get());
-    switch (read_all(source, bytes)) {
-        case ReadResult::Complete:
-            return JobResult::Done;
-        case ReadResult::NoMemory:
-            return fail(report, JobResult::NoMemory, "no memory to read it");
-        case ReadResult::Short:
-        case ReadResult::Failed:
-            break;
-    }
-    return fail(report, JobResult::InputUnreadable, "cannot read it");
 }
 
 JobResult refuse_table(const TableError& error, JobReport& report) {
@@ -70,14 +55,7 @@ JobResult deliver_png(const std::string& table_path, const PreviewOptions& optio
         table_path, options, [&](const ByteSink& sink) { return write_png(canvas, scale, sink); }, report);
 }
 
-JobResult deliver_text(const std::string& table_path, const PreviewOptions& options, const std::string& art,
-                       JobReport& report) {
-    return deliver(
-        table_path, options, [&art](const ByteSink& sink) { return sink(art); }, report);
-}
-
-JobResult preview_font(const std::string& path, std::string_view text, const PreviewOptions& options,
-                       JobReport& report) {
+JobResult draw_font(std::string_view text, const PreviewOptions& options, PreviewDrawing& drawing, JobReport& report) {
     FontTableContents table;
     TableError error;
     if (!read_font_table(text, table, error)) return refuse_table(error, report);
@@ -86,28 +64,25 @@ JobResult preview_font(const std::string& path, std::string_view text, const Pre
                            std::to_string(m.glyph_height) + ", " + std::to_string(table.record_count()) +
                            " records of " + std::to_string(m.bytes_per_glyph) + " bytes (" + font_table_codes(table) +
                            ")");
-    if (const std::uint32_t lost = glyph_pixels_lost(m); lost != 0) {
-        report.warnings.push_back("a record of " + std::to_string(m.bytes_per_glyph) + " bytes holds " +
-                                  std::to_string((m.bytes_per_glyph - 1) * 8) + " of a glyph's " +
-                                  std::to_string(std::uint32_t{m.glyph_width} * m.glyph_height) + " pixels: the last " +
-                                  std::to_string(lost) + " pixels of every glyph are lost and drawn clear");
-    }
-    const std::uint32_t scale = options.scale != 0 ? options.scale : options.show ? 1 : font_preview_scale;
+    if (const std::string lost = lost_pixels_warning(m); !lost.empty()) report.warnings.push_back(lost);
+    drawing.scale = options.scale != 0 ? options.scale : options.show ? 1 : font_preview_scale;
     if (!options.text) {
-        if (options.show) return deliver_text(path, options, font_sheet_art(table, scale), report);
-        return deliver_png(path, options, font_sheet(table), scale, report);
+        if (options.show) {
+            drawing.art = font_sheet_art(table, drawing.scale);
+        } else {
+            drawing.canvas = font_sheet(table);
+        }
+        return JobResult::Done;
     }
-    Canvas canvas;
     std::string problem;
-    if (!font_text_line(table, *options.text, canvas, problem)) {
+    if (!font_text_line(table, *options.text, drawing.canvas, problem)) {
         return fail(report, JobResult::NothingToDraw, problem);
     }
-    if (options.show) return deliver_text(path, options, font_art(canvas, scale), report);
-    return deliver_png(path, options, canvas, scale, report);
+    if (options.show) drawing.art = font_art(drawing.canvas, drawing.scale);
+    return JobResult::Done;
 }
 
-JobResult preview_image(const std::string& path, std::string_view text, const PreviewOptions& options,
-                        JobReport& report) {
+JobResult draw_image(std::string_view text, const PreviewOptions& options, PreviewDrawing& drawing, JobReport& report) {
     ImageTableContents table;
     TableError error;
     if (!read_image_table(text, table, error)) return refuse_table(error, report);
@@ -118,26 +93,36 @@ JobResult preview_image(const std::string& path, std::string_view text, const Pr
     if (options.text) {
         return fail(report, JobResult::NothingToDraw, "--text draws a line of a font, and this is an image table");
     }
-    const Canvas canvas = image_picture(table);
-    const std::uint32_t scale = options.scale != 0 ? options.scale : picture_preview_scale;
+    drawing.canvas = image_picture(table);
+    drawing.scale = options.scale != 0 ? options.scale : picture_preview_scale;
     if (options.show) {
-        if (canvas.width == 0 || canvas.height == 0) {
+        if (drawing.canvas.width == 0 || drawing.canvas.height == 0) {
             return fail(report, JobResult::NothingToDraw, "the picture has no pixels to draw");
         }
-        return deliver_text(path, options, picture_art(canvas, scale), report);
+        drawing.art = picture_art(drawing.canvas, drawing.scale);
     }
-    return deliver_png(path, options, canvas, scale, report);
+    return JobResult::Done;
 }
 
 }  // namespace
 
-JobResult preview_table(const std::string& table_path, const PreviewOptions& options, JobReport& report) {
-    ByteBuffer bytes;
-    if (const JobResult read = read_table_file(table_path, bytes, report); read != JobResult::Done) return read;
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (text.starts_with("// KL_UNIT2")) return preview_font(table_path, text, options, report);
-    if (text.starts_with("\n") || text.starts_with("\r\n")) return preview_image(table_path, text, options, report);
+JobResult draw_table(std::string_view text, const PreviewOptions& options, PreviewDrawing& drawing, JobReport& report) {
+    if (text.starts_with("// KL_UNIT2")) return draw_font(text, options, drawing, report);
+    if (text.starts_with("\n") || text.starts_with("\r\n")) return draw_image(text, options, drawing, report);
     return fail(report, JobResult::InvalidTable,
                 "not a table that basconst writes: a font table begins with \"// KL_UNIT2 type font file\", an "
                 "image table with an empty line and \"constant\"");
+}
+
+JobResult preview_table(const std::string& table_path, const PreviewOptions& options, JobReport& report) {
+    ByteBuffer bytes;
+    if (const JobResult read = read_input_file(table_path, bytes, report); read != JobResult::Done) return read;
+    PreviewDrawing drawing;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (const JobResult drawn = draw_table(text, options, drawing, report); drawn != JobResult::Done) return drawn;
+    if (options.show) {
+        return deliver(
+            table_path, options, [&drawing](const ByteSink& sink) { return sink(drawing.art); }, report);
+    }
+    return deliver_png(table_path, options, drawing.canvas, drawing.scale, report);
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "job_result.h"
+#include "preview/canvas.h"
 
 struct PreviewOptions {
     std::string output;               // the PNG: empty for beside the table, "-" for standard output
@@ -20,6 +21,20 @@ struct PreviewOptions {
 // font is readable, pictures at 1, their own size; on the terminal, 1.
 inline constexpr std::uint32_t font_preview_scale = 4;
 inline constexpr std::uint32_t picture_preview_scale = 1;
+
+// What a preview draws: a canvas to show every pixel of as a scale x scale
+// block, or, for the terminal, text art.
+struct PreviewDrawing {
+    Canvas canvas;
+    std::uint32_t scale = 1;
+    std::string art;  // with `show`
+};
+
+// Reads a table's text, tells which of the two it is, and draws it as
+// `options` ask; the summary, a warning when glyph pixels are lost to the
+// record length, and the reason of a failure go to `report`. preview_table
+// and the page in the browser both draw here.
+JobResult draw_table(std::string_view text, const PreviewOptions& options, PreviewDrawing& drawing, JobReport& report);
 
 // Reads the table at `table_path`, tells which of the two it is, and draws
 // it: a summary of it (and a warning when glyph pixels are lost to the record
