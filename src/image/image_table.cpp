@@ -15,6 +15,16 @@ constexpr std::uint32_t pixels_per_line = 6;
 // the last. A channel costs one load and one store of the whole word, and the
 // cursor moves on by the length; the bytes stored past the text are
 // overwritten by what follows or lie past the end of the output.
+// The word whose bytes in memory are `text`, in order.
+constexpr std::uint32_t word_of(const std::array<char, 4>& text) {
+    std::uint32_t word = 0;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        const std::uint32_t byte = static_cast<unsigned char>(text[i]);
+        word |= std::endian::native == std::endian::little ? byte << (8 * i) : byte << (8 * (3 - i));
+    }
+    return word;
+}
+
 constexpr std::array<std::uint32_t, 256> channel_words = [] {
     std::array<std::uint32_t, 256> words{};
     for (std::size_t channel = 0; channel < 256; ++channel) {
@@ -22,7 +32,7 @@ constexpr std::array<std::uint32_t, 256> channel_words = [] {
         const std::array<char, 4> text =
             value < 10 ? std::array<char, 4>{',', char('0' + value), 0, 2}
                        : std::array<char, 4>{',', char('0' + value / 10), char('0' + value % 10), 3};
-        words[channel] = std::bit_cast<std::uint32_t>(text);
+        words[channel] = word_of(text);
     }
     return words;
 }();

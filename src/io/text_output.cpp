@@ -9,7 +9,7 @@ TextOutput text_output_open(ByteSink sink, std::size_t block_size) {
     out.sink = std::move(sink);
     // A block holds at least one byte, so that every write makes progress.
     out.capacity = block_size == 0 ? 1 : block_size;
-    out.buffer = std::make_unique_for_overwrite<char[]>(out.capacity);
+    out.buffer = std::unique_ptr<char[]>(new char[out.capacity]);
     return out;
 }
 
@@ -17,7 +17,7 @@ char* text_output_reserve(TextOutput& out, std::size_t count) {
     if (out.capacity - out.used < count) {
         text_output_flush(out);
         if (out.capacity < count) {
-            out.buffer = std::make_unique_for_overwrite<char[]>(count);
+            out.buffer = std::unique_ptr<char[]>(new char[count]);
             out.capacity = count;
         }
     }
