@@ -137,6 +137,9 @@ TEST(FontSources, ACharacterTheFontLacksIsDrawnBlankAndNamed) {
 // The same bitmap font as BDF, as PCF (bdftopcf) and as gzipped PCF gives the
 // same table.
 TEST(FontSources, PcfAndGzippedPcfGiveTheTableOfTheirBdf) {
+#ifdef _WIN32
+    GTEST_SKIP() << "bdftopcf and gzip are Debian's programs";
+#endif
     if (std::system("bdftopcf -h > /dev/null 2>&1") == 127 || std::system("gzip -h > /dev/null 2>&1") != 0) {
         GTEST_SKIP() << "bdftopcf or gzip is not installed (Debian: xfonts-utils, gzip)";
     }
