@@ -217,8 +217,7 @@ TEST(FontSources, ABffFontGivesTheTableOfDashF) {
         test::run_basconst({"--font", "sample_font.bff", "--name", "sample_font", "-o", "new.bas"}, dir.path);
     ASSERT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(test::read_file(dir / "new.bas"), classic);
-    EXPECT_EQ(test::run_basconst({"--font", "SAMPLE.BFF"}, dir.path).errors,
-              "basconst: SAMPLE.BFF: cannot open it\n");
+    EXPECT_EQ(test::run_basconst({"--font", "SAMPLE.BFF"}, dir.path).errors, "basconst: SAMPLE.BFF: cannot open it\n");
 }
 
 struct FontRefusal {

@@ -229,9 +229,10 @@ std::string check_picture_job(const test::TempDir& dir, const Bytes& bytes) {
 
     ImageFileOptions options;
     options.dither = true;
-    ImageConversion expected;
+    ImageConversion conversion;
+    std::string expected;
     JobReport report;
-    const JobResult result = convert_image_bytes(bytes, "job", options, expected, report);
+    const JobResult result = convert_image_bytes(bytes, "job", options, string_sink(expected), conversion, report);
     if (test::folder_entries(dir.path) != std::vector<std::string>{"job.bas", "job.png"}) return "left other files";
     const std::string table = test::read_file(dir / "job.bas");
     if (result != JobResult::Done) {
@@ -240,7 +241,7 @@ std::string check_picture_job(const test::TempDir& dir, const Bytes& bytes) {
         return table == earlier_table ? "" : "changed the earlier table";
     }
     if (status != 0) return "accepted with status " + std::to_string(status);
-    return table == expected.table ? "" : "wrote another table than converting in memory makes";
+    return table == expected ? "" : "wrote another table than converting in memory makes";
 }
 
 struct SweepCase {
