@@ -12,11 +12,6 @@
 
 namespace {
 
-JobResult fail(JobReport& report, JobResult result, std::string reason) {
-    report.reason = std::move(reason);
-    return result;
-}
-
 std::string colour_text(Rgb colour) {
     char text[8];
     std::snprintf(text, sizeof text, "%02X%02X%02X", colour.red, colour.green, colour.blue);
@@ -40,13 +35,13 @@ JobResult decode_picture(std::span<const std::uint8_t> file, RgbaPicture& pictur
             case PngResult::Read:
                 return JobResult::Done;
             case PngResult::NoMemory:
-                return fail(report, JobResult::NoMemory, problem);
+                return job_failed(report, JobResult::NoMemory, problem);
             case PngResult::Refused:
                 break;
         }
-        return fail(report, JobResult::InvalidPicture, "not a PNG picture basconst can read: " + problem);
+        return job_failed(report, JobResult::InvalidPicture, "not a PNG picture basconst can read: " + problem);
     }
-    return fail(report, JobResult::InvalidPicture, "not a picture basconst reads: it reads PNG and BMP files");
+    return job_failed(report, JobResult::InvalidPicture, "not a picture basconst reads: it reads PNG and BMP files");
 }
 
 }  // namespace
@@ -73,19 +68,20 @@ JobResult convert_image_file(const std::string& path, const ImageFileOptions& op
     const std::string output = options.output.empty() ? output_beside(path, ".bas") : options.output;
     std::string constant;
     std::string problem;
-    if (!constant_name(output, options.name, constant, problem)) return fail(report, JobResult::InvalidName, problem);
+    if (!constant_name(output, options.name, constant, problem))
+        return job_failed(report, JobResult::InvalidName, problem);
     ByteBuffer bytes;
     if (const JobResult read = read_input_file(path, bytes, report); read != JobResult::Done) return read;
     // The table streams to its file (a large picture's text is several times
     // the picture), which is put in place only when complete.
     ReplacingFile file;
     if (!replacing_file_open(file, path_from_name(output))) {
-        return fail(report, JobResult::OutputNotCreated, "cannot create " + output);
+        return job_failed(report, JobResult::OutputNotCreated, "cannot create " + output);
     }
     ImageConversion result;
     const JobResult made = convert_image_bytes(bytes, constant, options, replacing_file_sink(file), result, report);
     if (made == JobResult::WriteFailed || (made == JobResult::Done && !replacing_file_commit(file))) {
-        return fail(report, JobResult::WriteFailed, "cannot write " + output);
+        return job_failed(report, JobResult::WriteFailed, "cannot write " + output);
     }
     if (made != JobResult::Done) return made;
     report.notes.push_back("wrote " + output + " (constant " + constant + "$, " +
