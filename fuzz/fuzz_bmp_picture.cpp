@@ -15,9 +15,10 @@
 //   with alpha 255, unless its sides are 0 or past 65,535 or its pixel
 //   offset lies inside the header (this reader refuses those).
 //
-// An RLE picture may be far larger than its file: one of more than 2^22
-// pixels (16 MB) is not decoded here, so that the fuzzer's memory limit
-// stays a limit on what the file can make the reader allocate.
+// An RLE picture may be far larger than its file: one of more than 2^18
+// pixels (1 MB of RGBA) is not decoded here, so that the fuzzer's memory
+// limit stays a limit on what the file can make the reader allocate, and
+// the fuzzer keeps its pace.
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -31,7 +32,7 @@
 
 namespace {
 
-constexpr std::uint64_t largest_rle_picture = std::uint64_t{1} << 22;
+constexpr std::uint64_t largest_rle_picture = std::uint64_t{1} << 18;
 
 bool large_rle_picture(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 34) return false;

@@ -9,7 +9,6 @@
 #include <bit>
 #include <new>
 #include <stdexcept>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -77,7 +76,7 @@ BmpStatus refuse(std::string& reason, BmpStatus status, std::string text) {
     return status;
 }
 
-// Why a region (`what`: "the palette of 16 colours") did not arrive whole.
+// Why a region (`what`: "its palette of 16 colours") did not arrive whole.
 BmpStatus region_refusal(ReadResult result, std::string& reason, const std::string& what) {
     const BmpStatus status = bmp_region_status(result);
     switch (result) {

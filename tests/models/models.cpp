@@ -175,6 +175,9 @@ BmpPictureReading decode_bmp_picture(std::span<const std::uint8_t> file) {
     }
     const std::uint32_t pixel_offset = le(file, 10, 4);
     if (pixel_offset < position || pixel_offset > file.size()) return r;
+    const std::uint64_t stride = (std::uint64_t{width} * depth + 31) / 32 * 4;
+    // Rows the file cannot hold are refused before the picture is made.
+    if (!rle && file.size() - pixel_offset < stride * r.height) return r;
 
     r.rgba.assign(std::size_t{width} * r.height * 4, 0);
     const auto set = [&r, width](std::uint32_t x, std::uint32_t y, std::uint8_t red, std::uint8_t green,
@@ -195,8 +198,6 @@ BmpPictureReading decode_bmp_picture(std::span<const std::uint8_t> file) {
     };
 
     if (!rle) {
-        const std::uint64_t stride = (std::uint64_t{width} * depth + 31) / 32 * 4;
-        if (file.size() - pixel_offset < stride * r.height) return r;
         for (std::uint32_t y = 0; y < r.height; ++y) {
             const std::uint64_t stored = top_down ? y : r.height - 1 - y;
             const std::uint64_t row = pixel_offset + stored * stride;
