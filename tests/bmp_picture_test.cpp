@@ -82,6 +82,12 @@ std::vector<Rgba> colours(std::size_t count) {
     return palette;
 }
 
+// The last `count` of 256 colours, for pictures that use the highest indices.
+std::vector<Rgba> last_colours(std::size_t count) {
+    const std::vector<Rgba> all = colours(256);
+    return std::vector<Rgba>(all.end() - static_cast<std::ptrdiff_t>(count), all.end());
+}
+
 // 8-bit values that n-bit channels hold exactly: round(k x 255 / (2^n - 1)),
 // worked out by hand.
 const std::vector<std::uint8_t> levels_4bit = {0, 17, 119, 136, 238, 255};
@@ -235,6 +241,7 @@ const VariantCase variant_cases[] = {
     {"Rle8LongRows", map_picture(long_rle_rows(), colours(3)), palette_encoding(40, 8, 3, 1)},
     {"Rle4LongRows", map_picture(long_rle_rows(), colours(3)), palette_encoding(108, 4, 3, 2)},
     {"Rle8Opaque", palette_picture(9, 4, colours(3)), palette_encoding(40, 8, 3, 1)},
+    {"Rle8HighestIndices", palette_picture(7, 3, last_colours(3)), palette_encoding(40, 8, 256, 1)},
 };
 
 INSTANTIATE_TEST_SUITE_P(BmpPicture, Variants, testing::ValuesIn(variant_cases),
@@ -438,7 +445,7 @@ struct RefusalCase {
     const char* name;
     std::function<Bytes()> bytes;
     BmpStatus status;
-    const char* reason;  // a part of the reason
+    const char* reason;  // text the reason must contain
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) {

@@ -16,8 +16,9 @@
 //   40, 52, 56, 108,     signed 32 bits at      depth at 28,         4 bytes: blue, green,
 //   124                  18 and 22              compression at 30    red, unused
 //
-// Of the longer headers only these fields are used: colours_used at 46 and
-// the masks. Colour spaces, gamma, intent and profiles are not.
+// Beyond these, only colours_used (at 46) and the masks are used: planes,
+// image_size, resolutions, colours_important, colour spaces, gamma, intent
+// and profiles are not looked at.
 //
 // Compression and depth (bits per pixel):
 //   0 none          1, 4, 8 (palette); 16 (5-5-5 masks 0x7c00, 0x03e0, 0x001f);
@@ -51,7 +52,6 @@
 // with RLE: MalformedFile). Uncompressed rows hold width x depth bits, pixels
 // from the most significant bits of a byte at 1 and 4 bits, padded to a
 // multiple of 4 bytes; the file must hold every row, padding included.
-// image_size and total_size are not used.
 //
 // RLE data (always bottom-up) are pairs of bytes from pixel_offset on: a count
 // n > 0 and a value paint n pixels (RLE8: the value's index; RLE4: its high
@@ -99,7 +99,7 @@
 //
 // -- Memory ------------------------------------------------------------------------
 //
-// Nothing is allocated for a part the source cannot supply: uncompressed rows
+// Nothing is allocated for a region the source cannot supply: uncompressed rows
 // are read through read_bytes, which refuses a claim past a known length at
 // once (and reads a source of unknown length in growing steps) before the
 // picture is allocated. RLE data may legitimately paint a picture larger than

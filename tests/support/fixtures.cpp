@@ -224,20 +224,21 @@ Bytes TestBmpVariant::bytes() const {
             if (offset + 4 <= header_end || i < mask_count) put(offset, masks[i], 4);
         }
     }
-    for (const Bytes* part : {&palette, &gap, &pixels, &trailing}) out.insert(out.end(), part->begin(), part->end());
+    for (const Bytes* section : {&palette, &gap, &pixels, &trailing}) {
+        out.insert(out.end(), section->begin(), section->end());
+    }
     return out;
 }
 
 namespace {
 
-constexpr std::uint8_t transparent_index = 0xff;  // a pixel the RLE data pass over
+constexpr int transparent_index = -1;  // a pixel the RLE data pass over
 
-// One stored row's indices as RLE data, ending with an end of line.
-void rle_row(const std::vector<std::uint8_t>& row, bool rle4, Bytes& out) {
+// One stored row's palette indices (or transparent_index) as RLE data, ending
+// with an end of line.
+void rle_row(const std::vector<int>& row, bool rle4, Bytes& out) {
     const std::size_t width = row.size();
-    const auto packed_pair = [rle4](std::uint8_t index) {
-        return rle4 ? static_cast<std::uint8_t>(index << 4 | index) : index;
-    };
+    const auto packed_pair = [rle4](int index) { return static_cast<std::uint8_t>(rle4 ? index << 4 | index : index); };
     std::size_t x = 0;
     while (x < width) {
         if (row[x] == transparent_index) {
@@ -271,7 +272,7 @@ void rle_row(const std::vector<std::uint8_t>& row, bool rle4, Bytes& out) {
         Bytes data;
         for (std::size_t i = 0; i < count; ++i) {
             if (!rle4) {
-                data.push_back(row[x + i]);
+                data.push_back(static_cast<std::uint8_t>(row[x + i]));
             } else if (i % 2 == 0) {
                 data.push_back(static_cast<std::uint8_t>(row[x + i] << 4));
             } else {
@@ -339,7 +340,7 @@ TestBmpVariant encode_bmp(const RgbaPicture& picture, const BmpEncoding& encodin
         for (std::size_t i = 0; i < encoding.palette.size(); ++i) {
             const Rgba& colour = encoding.palette[i];
             if (colour.red == pixel.red && colour.green == pixel.green && colour.blue == pixel.blue) {
-                return static_cast<std::uint8_t>(i);
+                return static_cast<int>(i);
             }
         }
         throw std::runtime_error("a pixel's colour is not in the palette");
@@ -354,7 +355,7 @@ TestBmpVariant encode_bmp(const RgbaPicture& picture, const BmpEncoding& encodin
     };
     if (encoding.compression == 1 || encoding.compression == 2) {
         for (std::uint32_t stored = 0; stored < height; ++stored) {
-            std::vector<std::uint8_t> row;
+            std::vector<int> row;
             for (std::uint32_t x = 0; x < width; ++x) row.push_back(index_of(pixel_at(x, stored)));
             bool rest_transparent = true;
             for (std::uint32_t later = stored; later < height && rest_transparent; ++later) {
