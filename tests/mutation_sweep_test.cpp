@@ -350,9 +350,6 @@ std::size_t rle_data_but_one() {
     return base_rle_bmp().size() - 54 - 16 - 1;
 }
 
-const Subject argb_subject{"ArgbBmp", base_argb_bmp, 14 + 108, 5 * 4};
-const Subject rle_subject{"RleBmp", base_rle_bmp, 54 + 16, rle_data_but_one()};
-
 // What is wrong with the reader's handling of `bytes`, or "".
 std::string check_picture_read(const Bytes& bytes) {
     BmpPicture picture;
@@ -380,16 +377,24 @@ std::string check_picture_read(const Bytes& bytes) {
     return "";
 }
 
+// The wider reader's sweeps check each variant against the plain decoder; the
+// folder goes unused.
+const Subject argb_subject{"ArgbBmp", base_argb_bmp, 14 + 108, 5 * 4,
+                           [](const test::TempDir&, const Bytes& bytes) { return check_picture_read(bytes); }};
+const Subject rle_subject{"RleBmp", base_rle_bmp, 54 + 16, rle_data_but_one(),
+                          [](const test::TempDir&, const Bytes& bytes) { return check_picture_read(bytes); }};
+
 class PictureMutationSweep : public testing::TestWithParam<SweepCase> {};
 
 TEST_P(PictureMutationSweep, EveryVariantEndsCleanly) {
     const SweepCase& c = GetParam();
     const std::vector<Variant> all = variants(*c.subject, c.mutation);
     ASSERT_FALSE(all.empty());
+    const test::TempDir dir;
     std::vector<std::string> problems;
     std::size_t accepted = 0;
     for (const Variant& variant : all) {
-        const std::string problem = check_picture_read(variant.bytes);
+        const std::string problem = c.subject->check(dir, variant.bytes);
         if (!problem.empty()) problems.push_back(variant.label + ": " + problem);
         BmpPicture picture;
         std::string reason;
