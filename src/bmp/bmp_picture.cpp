@@ -352,6 +352,19 @@ void decode_rows(std::span<const std::uint8_t> rows, std::uint64_t stride, const
             continue;
         }
         const std::size_t pixel_bytes = depth / 8u;
+        if (layout.compression == 0 && depth >= 24) {
+            // Blue, green, red bytes (and a fourth byte, ignored): the common
+            // case, taken without masks.
+            const std::uint8_t* pixel = row.data();
+            for (std::uint32_t x = 0; x < layout.width; ++x, pixel += pixel_bytes) {
+                const std::size_t at = 4 * std::size_t{x};
+                out[at] = pixel[2];
+                out[at + 1] = pixel[1];
+                out[at + 2] = pixel[0];
+                out[at + 3] = 255;
+            }
+            continue;
+        }
         for (std::uint32_t x = 0; x < layout.width; ++x) {
             const std::uint32_t pixel = read_le(row.subspan(x * pixel_bytes, pixel_bytes));
             for (std::size_t channel = 0; channel < 4; ++channel) {
