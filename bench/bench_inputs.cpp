@@ -1,5 +1,7 @@
 #include "bench_inputs.h"
 
+#include <png.h>
+
 #include "font/bff.h"
 
 namespace {
@@ -37,6 +39,40 @@ BmpImagePtr draw_bench_image(std::uint32_t width, std::uint32_t height) {
         }
     }
     return image;
+}
+
+BmpImagePtr bench_bmp32(const BmpImage& picture) {
+    BmpImagePtr image(bmp_new(picture.width, picture.height, 32));
+    if (!image) return image;
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+        const std::span<const std::uint8_t> row = bmp_row(&picture, y);
+        for (std::uint32_t x = 0; x < picture.width; ++x) {
+            bmp_put_pixel_rgb(image.get(), x, y, row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+        }
+    }
+    return image;
+}
+
+std::vector<std::uint8_t> bench_png(const BmpImage& picture) {
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(std::size_t{3} * picture.width * picture.height);
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+        const std::span<const std::uint8_t> row = bmp_row(&picture, y);
+        for (std::uint32_t x = 0; x < picture.width; ++x) {
+            rgb.insert(rgb.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+        }
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = picture.width;
+    image.height = picture.height;
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) == 0) return {};
+    std::vector<std::uint8_t> file(size);
+    if (png_image_write_to_memory(&image, file.data(), &size, 0, rgb.data(), 0, nullptr) == 0) return {};
+    file.resize(size);
+    return file;
 }
 
 std::vector<std::uint8_t> draw_bench_font(const BenchFontShape& shape) {

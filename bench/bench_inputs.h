@@ -12,6 +12,11 @@
 // that channel values spread over the whole range and no two rows are alike.
 BmpImagePtr draw_bench_image(std::uint32_t width, std::uint32_t height);
 
+// The picture as a 32-bit BMP (the fourth byte 0), and as an RGB PNG of
+// 8-bit channels (empty when libpng fails).
+BmpImagePtr bench_bmp32(const BmpImage& picture);
+std::vector<std::uint8_t> bench_png(const BmpImage& picture);
+
 struct BenchFontShape {
     std::uint32_t cell_width = 8;
     std::uint32_t cell_height = 8;

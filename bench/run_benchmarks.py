@@ -19,6 +19,10 @@ Every output file is deleted before each run, so each run writes a new file;
 with --replace the outputs stay, so that each run replaces the last one's
 (basconst renames its finished table over it, dd truncates and rewrites it),
 as in a build that converts the same files again.
+Then the picture sources of the --image mode on the largest picture: the same
+pixels as a 24-bit BMP through -b and through --image, as a 32-bit BMP, as an
+RGB PNG (plain and dithered), beside decoding the PNG alone (decode_png).
+
 The script fails only when a command fails. Use a Release build.
 
   bench/run_benchmarks.py --build build           # the full set
@@ -47,6 +51,9 @@ FONTS = [
     ("font_64x64x126", 64, 64, 126, 14, 1),
 ]
 SMOKE_IMAGES = [("image_16x12", 16, 12)]
+# The picture the sources of --image are measured on.
+SOURCES_PICTURE = ("picture_4096x4096", 4096, 4096)
+SMOKE_SOURCES_PICTURE = ("picture_16x12", 16, 12)
 SMOKE_FONTS = [("font_8x8x95", 8, 8, 95, 19, 32)]
 
 TARGET_IMAGE = "image_4096x4096"
@@ -210,6 +217,47 @@ def report(results, runs):
               f"{median(basconst.walls) / median(xxd.walls):.3f} | {count} | {per_unit} |")
 
 
+def measure_sources(picture, work, tools, runs):
+    """--image on the picture as a 24-bit BMP, a 32-bit BMP and a PNG, beside -b
+    and decoding the PNG alone; every command warmed up once."""
+    name, width, height = picture
+    generate = tools["make_bench_inputs"]
+    for kind, file in (("image", f"{name}.bmp"), ("image-bmp32", f"{name}_32.bmp"), ("image-png", f"{name}.png")):
+        subprocess.run([str(generate), kind, str(width), str(height), str(work / file)], check=True)
+    basconst = str(tools["basconst"])
+    commands = [
+        Command("-b, 24-bit BMP", [basconst, "-b", name], work / f"{name}.bas"),
+        Command("--image, 24-bit BMP", [basconst, "--image", f"{name}.bmp", "-o", "bmp24.bas"], work / "bmp24.bas"),
+        Command("--image, 32-bit BMP", [basconst, "--image", f"{name}_32.bmp", "-o", "bmp32.bas"], work / "bmp32.bas"),
+        Command("--image, PNG", [basconst, "--image", f"{name}.png", "-o", "png.bas"], work / "png.bas"),
+        Command("--image --dither, PNG", [basconst, "--image", f"{name}.png", "--dither", "-o", "dithered.bas"],
+                work / "dithered.bas"),
+        Command("decoding the PNG alone", [str(tools["decode_png"]), f"{name}.png"], work / "decoded.txt",
+                stdout_to_output=True),
+    ]
+    for command in commands:
+        command.run(work)  # warm-up
+        command.walls.clear()
+        command.cpus.clear()
+    for _ in range(runs):
+        for command in commands:
+            command.run(work)
+    for command in commands:
+        command.measure_rss(work)
+        command.output.unlink(missing_ok=True)
+    print(f"\nThe sources of --image on a {width} x {height} picture: median (min-max) of {runs} runs.\n")
+    print("| command | input MB | wall ms | CPU ms | peak RSS MiB |")
+    print("|---|---|---|---|---|")
+    inputs = {"-b": f"{name}.bmp", "24-bit": f"{name}.bmp", "32-bit": f"{name}_32.bmp", "PNG": f"{name}.png"}
+    for command in commands:
+        source = next(file for key, file in inputs.items() if key in command.label)
+        rss = f"{command.rss / MIB:.1f}" if command.rss is not None else "-"
+        print(f"| {command.label} | {(work / source).stat().st_size / 1e6:.1f} | {spread(command.walls)} | "
+              f"{spread(command.cpus)} | {rss} |")
+    for file in (f"{name}.bmp", f"{name}_32.bmp", f"{name}.png"):
+        (work / file).unlink()
+
+
 def check_targets(results):
     by_name = {result["name"]: result for result in results}
     lines = []
@@ -250,7 +298,8 @@ def main():
     args = parser.parse_args()
 
     build = Path(args.build).resolve()
-    tools = {"basconst": build / "basconst", "make_bench_inputs": build / "bench" / "make_bench_inputs"}
+    tools = {"basconst": build / "basconst", "make_bench_inputs": build / "bench" / "make_bench_inputs",
+             "decode_png": build / "bench" / "decode_png"}
     for path in tools.values():
         if not os.access(path, os.X_OK):
             fail(f"{path} is missing: build first (cmake --build {args.build})")
@@ -290,6 +339,9 @@ def main():
         case[2].unlink()
     report(results, runs)
     check_targets(results)
+    picture = SMOKE_SOURCES_PICTURE if args.smoke else SOURCES_PICTURE
+    if not args.only or args.only in picture[0]:
+        measure_sources(picture, work, tools, runs)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class JobResult {
@@ -30,3 +31,9 @@ struct JobReport {
     std::vector<std::string> warnings;
     std::string reason;
 };
+
+// Ends a job with `result`, telling why in its report.
+inline JobResult job_failed(JobReport& report, JobResult result, std::string reason) {
+    report.reason = std::move(reason);
+    return result;
+}

@@ -137,6 +137,9 @@ TEST(FontSources, ACharacterTheFontLacksIsDrawnBlankAndNamed) {
 // The same bitmap font as BDF, as PCF (bdftopcf) and as gzipped PCF gives the
 // same table.
 TEST(FontSources, PcfAndGzippedPcfGiveTheTableOfTheirBdf) {
+#ifdef _WIN32
+    GTEST_SKIP() << "bdftopcf and gzip are Debian's programs";
+#endif
     if (std::system("bdftopcf -h > /dev/null 2>&1") == 127 || std::system("gzip -h > /dev/null 2>&1") != 0) {
         GTEST_SKIP() << "bdftopcf or gzip is not installed (Debian: xfonts-utils, gzip)";
     }
@@ -214,8 +217,7 @@ TEST(FontSources, ABffFontGivesTheTableOfDashF) {
         test::run_basconst({"--font", "sample_font.bff", "--name", "sample_font", "-o", "new.bas"}, dir.path);
     ASSERT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(test::read_file(dir / "new.bas"), classic);
-    EXPECT_EQ(test::run_basconst({"--font", "SAMPLE.BFF"}, dir.path).errors,
-              "basconst: SAMPLE.BFF: cannot open it\n");
+    EXPECT_EQ(test::run_basconst({"--font", "SAMPLE.BFF"}, dir.path).errors, "basconst: SAMPLE.BFF: cannot open it\n");
 }
 
 struct FontRefusal {

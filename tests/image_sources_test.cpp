@@ -228,8 +228,8 @@ TEST(ImageMode, TheReadmesLogoPicturesAreThePreviewsOfTheSample) {
     test::TempDir dir;
     fs::copy_file(BASCONST_SOURCE_DIR "/examples/sample_logo.png", dir / "sample_logo.png");
     for (const std::string kind : {"plain", "dithered"}) {
-        Args arguments = {"--image", "sample_logo.png", "--background", "FFFFFF", "-o", "logo_" + kind + ".bas",
-                          "--name", "logo"};
+        Args arguments = {"--image", "sample_logo.png",       "--background", "FFFFFF",
+                          "-o",      "logo_" + kind + ".bas", "--name",       "logo"};
         if (kind == "dithered") arguments.push_back("--dither");
         ASSERT_EQ(test::run_basconst(arguments, dir.path).status, 0);
         ASSERT_EQ(test::run_basconst({"--preview", "logo_" + kind + ".bas", "--scale", "3"}, dir.path).status, 0);

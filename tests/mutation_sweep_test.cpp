@@ -21,7 +21,9 @@
 #include "cli/classic_command_line.h"
 #include "cli/command_line.h"
 #include "font/font_table_reader.h"
+#include "image/image_file_job.h"
 #include "image/image_table_reader.h"
+#include "models.h"
 #include "image/image_job.h"
 #include "image/image_table.h"
 #include "fixtures.h"
@@ -63,15 +65,40 @@ Bytes base_font() {
     return font.file();
 }
 
+// A PNG of 6 x 4 RGBA pixels: its signature, IHDR and the start of its IDAT
+// are swept, each variant's chunk CRCs made to fit again, so that the
+// mutations reach libpng's reading of the header and the pixel data rather
+// than stopping at a CRC.
+Bytes base_png() {
+    test::PngSpec spec;
+    spec.width = 6;
+    spec.height = 4;
+    spec.colour_type = 6;
+    for (std::uint16_t i = 0; i < 6 * 4 * 4; ++i) spec.samples.push_back(static_cast<std::uint16_t>(i * 41 % 256));
+    return test::encode_png(spec);
+}
+
+// Recomputes the CRC of every chunk whose length still fits the file.
+void fit_png_crcs(Bytes& file) {
+    for (std::size_t at = 8; file.size() >= at + 12;) {
+        const std::size_t length = std::size_t{file[at]} << 24 | std::size_t{file[at + 1]} << 16 |
+                                   std::size_t{file[at + 2]} << 8 | file[at + 3];
+        if (length > file.size() - at - 12) return;
+        const std::uint32_t crc = model::png_chunk_crc(std::span(file).subspan(at + 4, length + 4));
+        for (std::size_t i = 0; i < 4; ++i) file[at + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+        at += 12 + length;
+    }
+}
+
 struct Subject {
     const char* name;
     Bytes (*make)();
     std::size_t header_size;
     std::size_t row_size;  // bytes of one stored row of the picture
+    // What is wrong with the job's handling of `bytes`, or "".
+    std::string (*check)(const test::TempDir& dir, const Bytes& bytes);
+    bool png = false;  // CRCs to fit after each mutation
 };
-
-const Subject bmp_subject{"Bmp", base_bmp, bmp_header_size, 16};
-const Subject font_subject{"Font", base_font, bff_header_size, 18 * 3};
 
 enum class Mutation { SetToZero, SetTo255, Complement, SingleBitFlips, Truncation };
 
@@ -91,6 +118,7 @@ std::vector<Variant> variants(const Subject& subject, Mutation mutation) {
         return out;
     }
     for (std::size_t at = 0; at < subject.header_size; ++at) {
+        if (subject.png && at >= 8 && at < 12) continue;  // a chunk length: the CRCs could not follow
         std::vector<std::uint8_t> values;
         switch (mutation) {
             case Mutation::SetToZero:
@@ -108,6 +136,7 @@ std::vector<Variant> variants(const Subject& subject, Mutation mutation) {
         for (const std::uint8_t value : values) {
             Variant variant{"byte " + std::to_string(at) + " set to " + std::to_string(value), base};
             variant.bytes[at] = value;
+            if (subject.png) fit_png_crcs(variant.bytes);
             out.push_back(std::move(variant));
         }
     }
@@ -188,6 +217,33 @@ std::string check_font_job(const test::TempDir& dir, const Bytes& bytes) {
     return "";
 }
 
+// What is wrong with the --image job's handling of `bytes`, or "": it must
+// write what converting the bytes in memory makes, or refuse with its reason.
+std::string check_picture_job(const test::TempDir& dir, const Bytes& bytes) {
+    const std::string input = (dir / "job.png").string();
+    test::write_file(dir / "job.png", bytes);
+    test::write_file(dir / "job.bas", std::string(earlier_table));
+    testing::internal::CaptureStderr();
+    const int status = run_command_line(std::vector<std::string>{"basconst", "--image", input, "--dither"});
+    const std::string printed = testing::internal::GetCapturedStderr();
+
+    ImageFileOptions options;
+    options.dither = true;
+    ImageConversion conversion;
+    std::string expected;
+    JobReport report;
+    const JobResult result = convert_image_bytes(bytes, "job", options, string_sink(expected), conversion, report);
+    if (test::folder_entries(dir.path) != std::vector<std::string>{"job.bas", "job.png"}) return "left other files";
+    const std::string table = test::read_file(dir / "job.bas");
+    if (result != JobResult::Done) {
+        const std::string message = "basconst: " + input + ": " + report.reason + "\n";
+        if (status != 1 || printed != message) return "printed \"" + printed + "\", not \"" + message + "\"";
+        return table == earlier_table ? "" : "changed the earlier table";
+    }
+    if (status != 0) return "accepted with status " + std::to_string(status);
+    return table == expected ? "" : "wrote another table than converting in memory makes";
+}
+
 struct SweepCase {
     const Subject* subject;
     Mutation mutation;
@@ -208,8 +264,7 @@ TEST_P(MutationSweep, EveryVariantEndsCleanly) {
     std::vector<std::string> problems;
     std::size_t accepted = 0;
     for (const Variant& variant : all) {
-        const std::string problem =
-            c.subject == &bmp_subject ? check_image_job(dir, variant.bytes) : check_font_job(dir, variant.bytes);
+        const std::string problem = c.subject->check(dir, variant.bytes);
         if (!problem.empty()) problems.push_back(variant.label + ": " + problem);
         if (test::read_file(dir / "job.bas") != earlier_table) ++accepted;
         // Removed rather than overwritten: cutting a file short makes some
@@ -229,6 +284,10 @@ TEST_P(MutationSweep, EveryVariantEndsCleanly) {
     }
 }
 
+const Subject bmp_subject{"Bmp", base_bmp, bmp_header_size, 16, check_image_job};
+const Subject font_subject{"Font", base_font, bff_header_size, 18 * 3, check_font_job};
+const Subject png_subject{"Png", base_png, 8 + 25 + 8 + 12, 1 + 6 * 4, check_picture_job, true};
+
 const SweepCase sweep_cases[] = {
     {&bmp_subject, Mutation::SetToZero, "HeaderBytesSetToZero"},
     {&bmp_subject, Mutation::SetTo255, "HeaderBytesSetTo255"},
@@ -240,6 +299,11 @@ const SweepCase sweep_cases[] = {
     {&font_subject, Mutation::Complement, "HeaderBytesComplemented"},
     {&font_subject, Mutation::SingleBitFlips, "HeaderBitsFlipped"},
     {&font_subject, Mutation::Truncation, "CutShort"},
+    {&png_subject, Mutation::SetToZero, "HeaderBytesSetToZero"},
+    {&png_subject, Mutation::SetTo255, "HeaderBytesSetTo255"},
+    {&png_subject, Mutation::Complement, "HeaderBytesComplemented"},
+    {&png_subject, Mutation::SingleBitFlips, "HeaderBitsFlipped"},
+    {&png_subject, Mutation::Truncation, "CutShort"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sweeps, MutationSweep, testing::ValuesIn(sweep_cases), [](const auto& info) {

@@ -13,19 +13,14 @@
 
 namespace {
 
-JobResult fail(JobReport& report, JobResult result, std::string reason) {
-    report.reason = std::move(reason);
-    return result;
-}
-
 // The grid of a font FreeType opens, drawn and packed.
 JobResult pack_drawn(std::span<const std::uint8_t> file, const FontSourceOptions& source, PackedFont& font,
                      std::vector<std::uint8_t>& bff, JobReport& report) {
     FontGrid grid;
     std::string problem;
-    if (!draw_font_grid(file, source, grid, problem)) return fail(report, JobResult::InvalidFont, problem);
+    if (!draw_font_grid(file, source, grid, problem)) return job_failed(report, JobResult::InvalidFont, problem);
     if (pack_font(font_layout(grid.header), grid.pixels, font) != JobResult::Done) {
-        return fail(report, JobResult::NoMemory, "no memory for the glyph records");
+        return job_failed(report, JobResult::NoMemory, "no memory for the glyph records");
     }
     bff = bff_encode(grid.header, grid.pixels);
     std::string described = grid.family;
@@ -65,9 +60,9 @@ JobResult convert_font_bytes(std::span<const std::uint8_t> file, bool bff_font, 
         // The packer's own reading, as -f takes the font; the grid is the font.
         if (const JobResult packed = pack_font(file, font); packed != JobResult::Done) {
             return packed == JobResult::NoMemory
-                       ? fail(report, packed, "no memory for the glyph records")
-                       : fail(report, packed,
-                              "not a BFF font the converter can pack (see docs/formats.md, the BFF font file)");
+                       ? job_failed(report, packed, "no memory for the glyph records")
+                       : job_failed(report, packed,
+                                    "not a BFF font the converter can pack (see docs/formats.md, the BFF font file)");
         }
         result.bff.assign(file.begin(), file.end());
     } else if (const JobResult packed = pack_drawn(file, source, font, result.bff, report); packed != JobResult::Done) {
@@ -88,11 +83,12 @@ JobResult convert_font_file(const std::string& path, const FontFileOptions& opti
     const std::string output = options.output.empty() ? output_beside(path, ".bas") : options.output;
     std::string constant;
     std::string problem;
-    if (!constant_name(output, options.name, constant, problem)) return fail(report, JobResult::InvalidName, problem);
+    if (!constant_name(output, options.name, constant, problem))
+        return job_failed(report, JobResult::InvalidName, problem);
     const std::string bff_path = output_beside(output, ".bff");
     const bool bff_font = is_bff_name(path);
     if (options.bff && bff_font && path_from_name(bff_path) == path_from_name(path)) {
-        return fail(report, JobResult::OutputNotCreated, "--bff would write the BFF font over itself");
+        return job_failed(report, JobResult::OutputNotCreated, "--bff would write the BFF font over itself");
     }
     ByteBuffer bytes;
     if (const JobResult read = read_input_file(path, bytes, report); read != JobResult::Done) return read;
@@ -104,12 +100,12 @@ JobResult convert_font_file(const std::string& path, const FontFileOptions& opti
     const std::span<const std::uint8_t> table(reinterpret_cast<const std::uint8_t*>(result.table.data()),
                                               result.table.size());
     if (!write_file_bytes(path_from_name(output), table))
-        return fail(report, JobResult::WriteFailed, "cannot write " + output);
+        return job_failed(report, JobResult::WriteFailed, "cannot write " + output);
     report.notes.push_back("wrote " + output + " (constant " + constant + "$, " + std::to_string(result.record_count) +
                            " records of " + std::to_string(result.bytes_per_glyph) + " bytes)");
     if (options.bff) {
         if (!write_file_bytes(path_from_name(bff_path), result.bff)) {
-            return fail(report, JobResult::WriteFailed, "cannot write " + bff_path);
+            return job_failed(report, JobResult::WriteFailed, "cannot write " + bff_path);
         }
         report.notes.push_back("wrote " + bff_path);
     }

@@ -12,11 +12,6 @@
 
 namespace {
 
-JobResult fail(JobReport& report, JobResult result, std::string reason) {
-    report.reason = std::move(reason);
-    return result;
-}
-
 std::string colour_text(Rgb colour) {
     char text[8];
     std::snprintf(text, sizeof text, "%02X%02X%02X", colour.red, colour.green, colour.blue);
@@ -40,19 +35,20 @@ JobResult decode_picture(std::span<const std::uint8_t> file, RgbaPicture& pictur
             case PngResult::Read:
                 return JobResult::Done;
             case PngResult::NoMemory:
-                return fail(report, JobResult::NoMemory, problem);
+                return job_failed(report, JobResult::NoMemory, problem);
             case PngResult::Refused:
                 break;
         }
-        return fail(report, JobResult::InvalidPicture, "not a PNG picture basconst can read: " + problem);
+        return job_failed(report, JobResult::InvalidPicture, "not a PNG picture basconst can read: " + problem);
     }
-    return fail(report, JobResult::InvalidPicture, "not a picture basconst reads: it reads PNG and BMP files");
+    return job_failed(report, JobResult::InvalidPicture, "not a picture basconst reads: it reads PNG and BMP files");
 }
 
 }  // namespace
 
 JobResult convert_image_bytes(std::span<const std::uint8_t> file, const std::string& constant,
-                              const ImageFileOptions& options, ImageConversion& result, JobReport& report) {
+                              const ImageFileOptions& options, const ByteSink& sink, ImageConversion& result,
+                              JobReport& report) {
     RgbaPicture picture;
     std::string kind;
     if (const JobResult read = decode_picture(file, picture, kind, report); read != JobResult::Done) return read;
@@ -61,29 +57,33 @@ JobResult convert_image_bytes(std::span<const std::uint8_t> file, const std::str
     report.notes.push_back(kind + ", " + std::to_string(table.width) + " x " + std::to_string(table.height) +
                            " pixels" + (transparent ? ", transparency over " + colour_text(options.background) : "") +
                            (options.dither ? ", dithered" : ""));
-    TextOutput out = text_output_open(string_sink(result.table));
-    write_image_table(
-        table.width, table.height, [&table](std::uint32_t y) { return table.row(y); }, constant, out);
-    text_output_flush(out);
     result.flash = image_table_in_flash(table.width, table.height);
-    return JobResult::Done;
+    TextOutput out = text_output_open(sink);
+    const bool whole = write_image_table(
+        table.width, table.height, [&table](std::uint32_t y) { return table.row(y); }, constant, out);
+    return text_output_flush(out) && whole ? JobResult::Done : JobResult::WriteFailed;
 }
 
 JobResult convert_image_file(const std::string& path, const ImageFileOptions& options, JobReport& report) {
     const std::string output = options.output.empty() ? output_beside(path, ".bas") : options.output;
     std::string constant;
     std::string problem;
-    if (!constant_name(output, options.name, constant, problem)) return fail(report, JobResult::InvalidName, problem);
+    if (!constant_name(output, options.name, constant, problem))
+        return job_failed(report, JobResult::InvalidName, problem);
     ByteBuffer bytes;
     if (const JobResult read = read_input_file(path, bytes, report); read != JobResult::Done) return read;
-    ImageConversion result;
-    if (const JobResult made = convert_image_bytes(bytes, constant, options, result, report); made != JobResult::Done) {
-        return made;
+    // The table streams to its file (a large picture's text is several times
+    // the picture), which is put in place only when complete.
+    ReplacingFile file;
+    if (!replacing_file_open(file, path_from_name(output))) {
+        return job_failed(report, JobResult::OutputNotCreated, "cannot create " + output);
     }
-    const std::span<const std::uint8_t> table(reinterpret_cast<const std::uint8_t*>(result.table.data()),
-                                              result.table.size());
-    if (!write_file_bytes(path_from_name(output), table))
-        return fail(report, JobResult::WriteFailed, "cannot write " + output);
+    ImageConversion result;
+    const JobResult made = convert_image_bytes(bytes, constant, options, replacing_file_sink(file), result, report);
+    if (made == JobResult::WriteFailed || (made == JobResult::Done && !replacing_file_commit(file))) {
+        return job_failed(report, JobResult::WriteFailed, "cannot write " + output);
+    }
+    if (made != JobResult::Done) return made;
     report.notes.push_back("wrote " + output + " (constant " + constant + "$, " +
                            (result.flash ? "in flash memory" : "a plain constant") + ")");
     return JobResult::Done;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "image/picture.h"
+#include "io/byte_sink.h"
 #include "job_result.h"
 
 struct ImageFileOptions {
@@ -17,18 +18,19 @@ struct ImageFileOptions {
     bool dither = false;              // Floyd-Steinberg dithering to 6 bits
 };
 
-// A picture's table text, made in memory.
+// What was made of a picture besides its table text.
 struct ImageConversion {
-    std::string table;
     bool flash = false;  // written as `constant flash`
 };
 
 // Converts a picture file's bytes (recognised by its first bytes) into the
-// table of the constant `constant`$: the summary goes to `report`, and so
-// does the reason of a failure. convert_image_file and the page in the
-// browser both make their tables here.
+// table of the constant `constant`$, sent to `sink` once the picture is
+// decoded and reduced (WriteFailed when the sink refuses a block): the
+// summary goes to `report`, and so does the reason of a failure.
+// convert_image_file and the page in the browser both make their tables here.
 JobResult convert_image_bytes(std::span<const std::uint8_t> file, const std::string& constant,
-                              const ImageFileOptions& options, ImageConversion& result, JobReport& report);
+                              const ImageFileOptions& options, const ByteSink& sink, ImageConversion& result,
+                              JobReport& report);
 
 // Converts the picture at `path`, recognised by its first bytes (PNG or BMP).
 // Every check is made before the table is written; it appears whole or not

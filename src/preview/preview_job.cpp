@@ -12,13 +12,8 @@
 
 namespace {
 
-JobResult fail(JobReport& report, JobResult result, std::string reason) {
-    report.reason = std::move(reason);
-    return result;
-}
-
 JobResult refuse_table(const TableError& error, JobReport& report) {
-    return fail(report, JobResult::InvalidTable, "line " + std::to_string(error.line) + ": " + error.reason);
+    return job_failed(report, JobResult::InvalidTable, "line " + std::to_string(error.line) + ": " + error.reason);
 }
 
 // Sends `bytes`, made by `write`, to the preview's output: standard output,
@@ -27,21 +22,21 @@ JobResult deliver(const std::string& table_path, const PreviewOptions& options,
                   const std::function<bool(const ByteSink&)>& write, JobReport& report) {
     if (options.show || options.output == "-") {
         if (!write(standard_output_sink())) {
-            return fail(report, JobResult::WriteFailed, "cannot write the preview to standard output");
+            return job_failed(report, JobResult::WriteFailed, "cannot write the preview to standard output");
         }
         return JobResult::Done;
     }
     const std::string output = options.output.empty() ? output_beside(table_path, ".png") : options.output;
     if (path_from_name(output) == path_from_name(table_path)) {
-        return fail(report, JobResult::OutputNotCreated,
-                    "the preview would replace the table itself; name it with --output");
+        return job_failed(report, JobResult::OutputNotCreated,
+                          "the preview would replace the table itself; name it with --output");
     }
     ReplacingFile file;
     if (!replacing_file_open(file, path_from_name(output))) {
-        return fail(report, JobResult::OutputNotCreated, "cannot create " + output);
+        return job_failed(report, JobResult::OutputNotCreated, "cannot create " + output);
     }
     if (!write(replacing_file_sink(file)) || !replacing_file_commit(file)) {
-        return fail(report, JobResult::WriteFailed, "cannot write " + output);
+        return job_failed(report, JobResult::WriteFailed, "cannot write " + output);
     }
     return JobResult::Done;
 }
@@ -49,7 +44,7 @@ JobResult deliver(const std::string& table_path, const PreviewOptions& options,
 JobResult deliver_png(const std::string& table_path, const PreviewOptions& options, const Canvas& canvas,
                       std::uint32_t scale, JobReport& report) {
     if (const std::string problem = png_size_problem(canvas, scale); !problem.empty()) {
-        return fail(report, JobResult::NothingToDraw, problem);
+        return job_failed(report, JobResult::NothingToDraw, problem);
     }
     return deliver(
         table_path, options, [&](const ByteSink& sink) { return write_png(canvas, scale, sink); }, report);
@@ -76,7 +71,7 @@ JobResult draw_font(std::string_view text, const PreviewOptions& options, Previe
     }
     std::string problem;
     if (!font_text_line(table, *options.text, drawing.canvas, problem)) {
-        return fail(report, JobResult::NothingToDraw, problem);
+        return job_failed(report, JobResult::NothingToDraw, problem);
     }
     if (options.show) drawing.art = font_art(drawing.canvas, drawing.scale);
     return JobResult::Done;
@@ -91,13 +86,14 @@ JobResult draw_image(std::string_view text, const PreviewOptions& options, Previ
                            std::to_string(std::uint64_t{table.width} * table.height) + " in all, " +
                            (table.flash ? "in flash memory (constant flash)" : "a plain constant"));
     if (options.text) {
-        return fail(report, JobResult::NothingToDraw, "--text draws a line of a font, and this is an image table");
+        return job_failed(report, JobResult::NothingToDraw,
+                          "--text draws a line of a font, and this is an image table");
     }
     drawing.canvas = image_picture(table);
     drawing.scale = options.scale != 0 ? options.scale : picture_preview_scale;
     if (options.show) {
         if (drawing.canvas.width == 0 || drawing.canvas.height == 0) {
-            return fail(report, JobResult::NothingToDraw, "the picture has no pixels to draw");
+            return job_failed(report, JobResult::NothingToDraw, "the picture has no pixels to draw");
         }
         drawing.art = picture_art(drawing.canvas, drawing.scale);
     }
@@ -109,9 +105,9 @@ JobResult draw_image(std::string_view text, const PreviewOptions& options, Previ
 JobResult draw_table(std::string_view text, const PreviewOptions& options, PreviewDrawing& drawing, JobReport& report) {
     if (text.starts_with("// KL_UNIT2")) return draw_font(text, options, drawing, report);
     if (text.starts_with("\n") || text.starts_with("\r\n")) return draw_image(text, options, drawing, report);
-    return fail(report, JobResult::InvalidTable,
-                "not a table that basconst writes: a font table begins with \"// KL_UNIT2 type font file\", an "
-                "image table with an empty line and \"constant\"");
+    return job_failed(report, JobResult::InvalidTable,
+                      "not a table that basconst writes: a font table begins with \"// KL_UNIT2 type font file\", an "
+                      "image table with an empty line and \"constant\"");
 }
 
 JobResult preview_table(const std::string& table_path, const PreviewOptions& options, JobReport& report) {

@@ -7,6 +7,7 @@
 #include "cli/job_options.h"
 #include "cli/options.h"
 #include "cli/report_lines.h"
+#include "io/byte_sink.h"
 #include "output_naming.h"
 
 namespace {
@@ -116,9 +117,10 @@ WebConversion web_convert_picture(std::span<const std::uint8_t> bytes, const std
         if (!name_table(file_name, image.name, conversion)) return conversion;
         ImageConversion made;
         JobReport report;
-        const JobResult result = convert_image_bytes(bytes, conversion.constant, image, made, report);
+        const JobResult result =
+            convert_image_bytes(bytes, conversion.constant, image, string_sink(conversion.table), made, report);
         take_lines(conversion.report, file_name, report, result);
-        conversion.table = std::move(made.table);
+        if (result != JobResult::Done) conversion.table.clear();
     } catch (const std::bad_alloc&) {
         conversion = WebConversion{};
         no_memory(conversion.report, file_name, "to convert it");
