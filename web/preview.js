@@ -16,10 +16,12 @@ export function drawPreview(canvas, preview, description) {
     canvas.getContext('2d').putImageData(pixels, 0, 0);
   }
   canvas.setAttribute('aria-label', description);
+  canvas.parentElement.hidden = false;
 }
 
 export function clearPreview(canvas) {
   canvas.width = 0;
   canvas.height = 0;
   canvas.setAttribute('aria-label', 'No preview');
+  canvas.parentElement.hidden = true;
 }

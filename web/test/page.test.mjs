@@ -1,14 +1,17 @@
 // The page as people use it: its defaults, the keyboard, a phone's screen,
-// the clipboard, no network once loaded; and the README's screenshot, which
-// this run makes (BASCONST_SCREENSHOT, default docs/images/web_page.png).
+// the clipboard, no network once loaded, a table dropped to be seen; and the
+// README's screenshot, which this run makes (BASCONST_SCREENSHOT, default
+// docs/images/web_page.png).
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { root, runCli } from './cli.mjs';
 import {
-  canvasPixels, chooseFile, dejavuSansMono, download, example, openPage, setFields, shown, startBrowser,
+  canvasPixels, chooseFile, dejavuSansMono, download, example, firstDifference, openPage, setFields, shown,
+  startBrowser,
 } from './page.mjs';
+import { decodeRgbPng } from './png.mjs';
 
 let session;
 before(async () => {
@@ -109,6 +112,23 @@ test('once loaded, the page needs no network: only its own files were asked for'
   const pageFiles = ['/', '/style.css', '/app.js', '/converter.js', '/files.js', '/form.js', '/preview.js',
     '/basconst.js', '/basconst.wasm'];
   assert.deepEqual([...asked].sort(), pageFiles.sort());
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('a table dropped on the page is drawn as --preview draws it, at its default scale', async () => {
+  const { page, problems, context } = await openPage(session);
+  const made = runCli(['--font', 'DejaVuSansMono.ttf', '--size', '10', '-o', 'mono.bas'], {
+    'DejaVuSansMono.ttf': dejavuSansMono,
+  });
+  await chooseFile(page, 'mono.bas', made.files['mono.bas']);
+  assert.equal(await page.getByLabel('Scale').inputValue(), '');
+  await setFields(page, { 'A line of text': 'Mono 10' });
+  const drawn = runCli(['--preview', 'mono.bas', '--text', 'Mono 10'], { 'mono.bas': made.files['mono.bas'] });
+  assert.equal(firstDifference(await canvasPixels(page), decodeRgbPng(drawn.files['mono.png'])), null);
+  assert.deepEqual((await shown(page)).previewNotes, drawn.stderr);
+  // Nothing was made: nothing to download.
+  assert.ok(await page.getByRole('button', { name: /^Download .*\.bas$/ }).isDisabled());
   assert.deepEqual(problems, []);
   await context.close();
 });
