@@ -8,7 +8,7 @@ import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 
 import { program } from './cli.mjs';
-import { chooseFile, dejavuSansMono, openPage, setFields, site, startBrowser } from './page.mjs';
+import { chooseFile, dejavuSansMono, openPage, site, startBrowser } from './page.mjs';
 import { encodeRgbaPng } from './png.mjs';
 
 const runs = Number(process.env.BENCH_RUNS ?? 5);
@@ -87,17 +87,25 @@ async function inBrowser(page, file, kind, fields, previewFields) {
   );
 }
 
-// Through the page as a user drives it: the file chosen until the page shows
-// the table and its preview.
-async function throughPage(page, file, fields) {
-  const times = [];
+// Through the page as a user drives it: from the file chosen (its change
+// event) until the page shows the table and its preview, timed by the page's
+// own marks; and as the test driver sees it, the file's transfer included.
+async function throughPage(page, file) {
+  const inPage = [];
+  const driven = [];
   for (let run = 0; run < runs; run++) {
     const started = performance.now();
     await chooseFile(page, file.name, file.bytes);
-    times.push(performance.now() - started);
+    driven.push(performance.now() - started);
+    inPage.push(
+      await page.evaluate(
+        () =>
+          performance.getEntriesByName('basconst-shown').at(-1).startTime -
+          performance.getEntriesByName('basconst-file').at(-1).startTime,
+      ),
+    );
   }
-  await setFields(page, fields);
-  return median(times);
+  return { inPage: median(inPage), driven: median(driven) };
 }
 
 const wasm = readFileSync(path.join(site, 'basconst.wasm'));
@@ -154,8 +162,13 @@ try {
         `native program ${ms(mine.convert)} + ${ms(mine.preview)} (whole processes, files written)`,
     );
   }
-  const pageTimes = await throughPage(page, picture, {});
-  console.log(`PNG 1024 x 768 through the page (file chosen to table and preview shown): ${ms(pageTimes)}`);
+  for (const file of [picture, font]) {
+    const times = await throughPage(page, file);
+    console.log(
+      `${file.name} through the page, chosen to table and preview shown: ${ms(times.inPage)} ` +
+        `(${ms(times.driven)} as the test driver sees it, the file's transfer included)`,
+    );
+  }
   await context.close();
 } finally {
   await session.close();
