@@ -129,10 +129,16 @@ async function run() {
   waiting = null;
   timer = null;
   view.status.textContent = 'Working…';
-  if (work === 'convert') await convert();
-  await preview();
-  showCommandLine(state.kind, state.file.name, state.conversion.tableName ?? state.file.name, isBff());
-  view.status.textContent = `basconst ${converter.version}: ${state.file.name} done.`;
+  try {
+    if (work === 'convert') await convert();
+    await preview();
+    showCommandLine(state.kind, state.file.name, state.conversion.tableName ?? state.file.name, isBff());
+    view.status.textContent = `basconst ${converter.version}: ${state.file.name} done.`;
+  } catch (failure) {
+    // Not the converter's refusal (that is a result), a fault of the page:
+    // said so, and the next change tries again.
+    view.status.textContent = `The page failed: ${failure.message}`;
+  }
   if (timer === null) {
     performance.mark('basconst-shown');
     document.body.dataset.pending = '0';
