@@ -96,7 +96,8 @@ def peak_rss(argv, cwd, stdout_path=None):
     with tempfile.NamedTemporaryFile("r", suffix=".rss") as report:
         out = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
         try:
-            subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv, cwd=cwd, stdout=out, check=True)
+            subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv, cwd=cwd, stdout=out,
+                           stderr=subprocess.DEVNULL, check=True)
         finally:
             if stdout_path:
                 out.close()

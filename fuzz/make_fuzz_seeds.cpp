@@ -2,9 +2,12 @@
 // shapes, drawn with the project's own BMP module and BFF encoder, the packed
 // tables of those fonts for the writers' target, and the fonts behind a few
 // parameter bytes for the file layer's target.
-// The table readers' target gets the tables written from both, and the font
-// sources' target BDF fonts behind a size byte, the PNG target small PNG files.
-// Usage: make_fuzz_seeds FOLDER  (fills FOLDER/bmp, font, font_tables, files, tables, font_sources, png)
+// The table readers' target gets the tables written from both, the font
+// sources' target BDF fonts behind a size byte, the wider BMP reader's target
+// BMP files of every variant (written by the tests' encoder), and the PNG
+// target small PNG files.
+// Usage: make_fuzz_seeds FOLDER
+//        (fills FOLDER/bmp, bmp_picture, font, font_tables, files, tables, font_sources, png)
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -68,6 +71,67 @@ bool write_image(const fs::path& folder, const ImageShape& shape) {
     if (shape.size_field_left_out) image->image_size = 0;
     return write_file_with(folder / (std::string(shape.name) + ".bmp"),
                            [&image](const ByteSink& sink) { return bmp_encode(*image, sink); });
+}
+
+struct PictureShape {
+    const char* name;
+    std::uint32_t width;
+    std::uint32_t height;
+    test::BmpEncoding encoding;
+};
+
+constexpr std::array<std::uint32_t, 4> argb = {0xff0000, 0xff00, 0xff, 0xff000000};
+
+// Every header size, palettes full and short, 16 and 32-bit masks with and
+// without alpha, top-down rows, and RLE with transparent pixels.
+const PictureShape picture_shapes[] = {
+    {"core-1bit", 9, 3, {12, 1, 0, false, {}, {}}},
+    {"core-24bit", 3, 2, {12, 24, 0, false, {}, {}}},
+    {"4bit-short-palette", 7, 3, {40, 4, 0, false, {}, {}}},
+    {"8bit", 5, 4, {40, 8, 0, false, {}, {}}},
+    {"52-8bit", 3, 3, {52, 8, 0, false, {}, {}}},
+    {"56-4bit", 4, 2, {56, 4, 0, false, {}, {}}},
+    {"108-1bit", 17, 2, {108, 1, 0, false, {}, {}}},
+    {"124-8bit-top-down", 3, 3, {124, 8, 0, true, {}, {}}},
+    {"16bit-555", 5, 3, {40, 16, 0, false, {}, {}}},
+    {"16bit-565", 3, 3, {40, 16, 3, false, {0xf800, 0x07e0, 0x001f, 0}, {}}},
+    {"16bit-4444", 3, 2, {56, 16, 3, false, {0x0f00, 0x00f0, 0x000f, 0xf000}, {}}},
+    {"24bit-108", 4, 3, {108, 24, 0, false, {}, {}}},
+    {"32bit", 3, 2, {40, 32, 0, false, {}, {}}},
+    {"32bit-argb-108", 4, 3, {108, 32, 3, false, argb, {}}},
+    {"32bit-alpha-fields", 3, 2, {40, 32, 6, false, argb, {}}},
+    {"32bit-top-down-124", 2, 3, {124, 32, 3, true, argb, {}}},
+    {"rle8", 12, 5, {40, 8, 1, false, {}, {}}},
+    {"rle4", 11, 4, {40, 4, 2, false, {}, {}}},
+    {"rle8-108", 20, 3, {108, 8, 1, false, {}, {}}},
+};
+
+std::vector<std::uint8_t> picture_seed(PictureShape shape) {
+    const bool indexed = shape.encoding.depth <= 8;
+    const bool rle = shape.encoding.compression == 1 || shape.encoding.compression == 2;
+    // Short palettes at 4 bits, full ones otherwise.
+    const std::size_t entries = shape.encoding.depth == 4 ? 5 : indexed ? std::size_t{1} << shape.encoding.depth : 0;
+    for (std::size_t i = 0; i < entries; ++i) {
+        shape.encoding.palette.push_back({static_cast<std::uint8_t>(29 * i), static_cast<std::uint8_t>(255 - 7 * i),
+                                          static_cast<std::uint8_t>(i * i), 255});
+    }
+    test::RgbaPicture picture{shape.width, shape.height, {}};
+    for (std::uint32_t y = 0; y < shape.height; ++y) {
+        for (std::uint32_t x = 0; x < shape.width; ++x) {
+            // Runs of equal pixels, mixed ones, and (RLE) transparent ones.
+            const std::uint32_t value = (x / 3 + y) % 4 == 0 ? 7 : x * x + 3 * y;
+            if (rle && (x + y) % 5 == 4) {
+                picture.pixels.push_back({0, 0, 0, 0});
+            } else if (indexed) {
+                picture.pixels.push_back(shape.encoding.palette[value % entries]);
+            } else {
+                picture.pixels.push_back(
+                    {static_cast<std::uint8_t>(40 * value), static_cast<std::uint8_t>(value ^ 0x5a),
+                     static_cast<std::uint8_t>(255 - value), static_cast<std::uint8_t>(value % 2 == 0 ? 255 : 60 * x)});
+            }
+        }
+    }
+    return test::encode_bmp(picture, shape.encoding).bytes();
 }
 
 struct FontShape {
@@ -172,7 +236,7 @@ int main(int argc, char** argv) {
     }
     const fs::path seeds(argv[1]);
     bool ok = true;
-    for (const char* target : {"bmp", "font", "font_tables", "files", "tables", "font_sources", "png"}) {
+    for (const char* target : {"bmp", "bmp_picture", "font", "font_tables", "files", "tables", "font_sources", "png"}) {
         std::error_code error;
         fs::create_directories(seeds / target, error);
         ok = ok && !error;
@@ -180,6 +244,9 @@ int main(int argc, char** argv) {
     for (const ImageShape& shape : image_shapes) {
         ok = write_image(seeds / "bmp", shape) && ok;
         ok = write_file_bytes(seeds / "tables" / (std::string(shape.name) + ".bas"), image_table_seed(shape)) && ok;
+    }
+    for (const PictureShape& shape : picture_shapes) {
+        ok = write_file_bytes(seeds / "bmp_picture" / (std::string(shape.name) + ".bmp"), picture_seed(shape)) && ok;
     }
     std::uint8_t variant = 0;
     for (const FontShape& shape : font_shapes) {

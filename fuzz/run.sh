@@ -13,7 +13,7 @@ work="$build/fuzz-run"
 rm -rf "$work" && mkdir -p "$work"
 "$build/fuzz/make_fuzz_seeds" "$work/seeds" || exit 1
 
-targets=(bmp font font_tables files tables font_sources png)
+targets=(bmp bmp_picture font font_tables files tables font_sources png)
 failed=0
 
 start() {

@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <string>
 
+#include "allocation_watch.h"
+#include "bmp/bmp_picture.h"
 #include "fixtures.h"
 #include "font/freetype_font.h"
 #include "font/glyph_packer.h"
+#include "models.h"
 
 namespace {
 
@@ -31,6 +34,38 @@ TEST(FuzzRegressions, FontSourcesAreDrawnOrRefused) {
             EXPECT_EQ(pack_font(font_layout(grid.header), grid.pixels, font), JobResult::Done) << entry.path();
         } else {
             EXPECT_FALSE(problem.empty()) << entry.path();
+        }
+        ++inputs;
+    }
+    EXPECT_GT(inputs, 0u);
+}
+
+// A 65,533 x 65,533 picture claimed by a 50-byte file with the 12-byte
+// header: the plain decoder allocated the whole picture (17 GB) before
+// checking that the file holds its rows; the reader refuses it first.
+// Reader and decoder must agree on every input here, each within the
+// fuzzer's allocation limit of 256 MB.
+TEST(FuzzRegressions, BmpPicturesAreReadOrRefusedWithinTheMemoryLimit) {
+    std::size_t inputs = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(BASCONST_SOURCE_DIR) / "fuzz/regressions/bmp_picture")) {
+        const test::Bytes bytes = test::read_bytes(entry.path());
+        BmpPicture picture;
+        std::string reason;
+        BmpStatus status{};
+        model::BmpPictureReading reading;
+        std::size_t largest = 0;
+        {
+            const test::AllocationWatch watch(std::size_t{256} << 20);
+            status = bmp_read_picture_from_memory(bytes, picture, reason);
+            reading = model::decode_bmp_picture(bytes);
+            largest = test::largest_allocation();
+        }
+        EXPECT_LT(largest, std::size_t{256} << 20) << entry.path();
+        EXPECT_EQ(static_cast<int>(status), reading.status) << entry.path() << ": " << reason;
+        if (status == BmpStatus::Success) {
+            EXPECT_EQ(test::bytes_of(picture.rgba), reading.rgba) << entry.path();
+        } else {
+            EXPECT_FALSE(reason.empty()) << entry.path();
         }
         ++inputs;
     }

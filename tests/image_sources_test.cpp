@@ -238,6 +238,45 @@ TEST(ImageMode, TheReadmesLogoPicturesAreThePreviewsOfTheSample) {
     }
 }
 
+// The same picture as a 24-bit BMP through -b and through --image: the same
+// table, byte for byte, apart from the name; and a 124-byte-header BMP with
+// real alpha composited over the background.
+TEST(ImageMode, ATwentyFourBitBmpGivesTheTableOfDashB) {
+    test::TempDir dir;
+    fs::copy_file(BASCONST_SOURCE_DIR "/examples/sample_image.bmp", dir / "card.bmp");
+    ASSERT_EQ(test::run_basconst({"-b", "card"}, dir.path).status, 0);
+    const std::string classic = test::read_file(dir / "card.bas");
+    fs::rename(dir / "card.bas", dir / "classic.bas");
+    const test::RunResult result = test::run_basconst({"--image", "card.bmp"}, dir.path);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(test::read_file(dir / "card.bas"), classic);
+}
+
+TEST(ImageMode, ABmpWithAlphaIsCompositedOverTheBackground) {
+    test::RgbaPicture picture{
+        3,
+        2,
+        {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}, {10, 20, 30, 255}, {200, 100, 50, 64}, {1, 2, 3, 192}}};
+    const test::TestBmpVariant file =
+        test::encode_bmp(picture, {124, 32, 3, false, {0xff0000, 0xff00, 0xff, 0xff000000}, {}});
+    test::TempDir dir;
+    test::write_file(dir / "alpha.bmp", file.bytes());
+    const test::RunResult result = test::run_basconst({"--image", "alpha.bmp", "--background", "406080"}, dir.path);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.errors.substr(0, 60), "basconst: alpha.bmp: BMP, 3 x 2 pixels, transparency over 40");
+    ImageTableContents table;
+    TableError error;
+    ASSERT_TRUE(read_image_table(test::read_file(dir / "alpha.bas"), table, error)) << error.reason;
+    const std::uint8_t background[] = {0x40, 0x60, 0x80};
+    for (std::size_t pixel = 0; pixel < 6; ++pixel) {
+        const test::Rgba& p = picture.pixels[pixel];
+        const std::uint8_t channels[] = {p.red, p.green, p.blue};
+        for (std::size_t c = 0; c < 3; ++c) {
+            EXPECT_EQ(table.values[3 * pixel + c], composite(channels[c], p.alpha, background[c]) >> 2);
+        }
+    }
+}
+
 struct PictureRefusal {
     const char* name;
     test::Bytes (*file)();
@@ -254,6 +293,22 @@ test::Bytes good_png() {
 
 const PictureRefusal picture_refusals[] = {
     {"Garbage", [] { return test::Bytes(300, 'x'); }, "not a picture basconst reads: it reads PNG and BMP files"},
+    {"BmpCutShort",
+     [] {
+         test::Bytes file = test::bmp_file(5, 4, 24).bytes();
+         file.resize(70);
+         return file;
+     },
+     "not a BMP picture basconst can read: "},
+    {"BmpRleRunPastItsRow",
+     [] {
+         test::TestBmp file = test::bmp_file(4, 1, 8);
+         file.compression = 1;
+         file.pixels = {5, 1, 0, 1};  // 5 pixels of a row of 4, then the end of the bitmap
+         file.image_size = 4;
+         return file.bytes();
+     },
+     "not a BMP picture basconst can read: RLE8 run"},
     {"PngCutShort",
      [] {
          test::Bytes file = good_png();

@@ -18,6 +18,7 @@
 #include "font/font_table.h"
 #include "font/glyph_packer.h"
 #include "bmp/bmp.h"
+#include "bmp/bmp_picture.h"
 #include "cli/classic_command_line.h"
 #include "cli/command_line.h"
 #include "font/font_table_reader.h"
@@ -27,6 +28,7 @@
 #include "image/image_job.h"
 #include "image/image_table.h"
 #include "fixtures.h"
+#include "models.h"
 #include "run_program.h"
 #include "io/text_output.h"
 
@@ -307,6 +309,123 @@ const SweepCase sweep_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sweeps, MutationSweep, testing::ValuesIn(sweep_cases), [](const auto& info) {
+    return std::string(info.param.subject->name) + info.param.mutation_name;
+});
+
+// --- The wider BMP reader ----------------------------------------------------------
+//
+// A 32-bit bit-field BMP with alpha and the 108-byte header (masks inside
+// it), and an RLE8 file with transparent pixels, swept as above through
+// their header and palette and cut at every length up to a row of pixels
+// (the RLE file: its whole data), through bmp_read_picture_from_memory. Every
+// variant must end cleanly: a whole picture, or a refusal with a reason and
+// no picture; and as the plain decoder of tests/models says.
+
+Bytes base_argb_bmp() {
+    test::RgbaPicture picture{5, 3, {}};
+    for (std::uint32_t i = 0; i < 15; ++i) {
+        picture.pixels.push_back({static_cast<std::uint8_t>(17 * i), static_cast<std::uint8_t>(255 - 9 * i),
+                                  static_cast<std::uint8_t>(i * i),
+                                  static_cast<std::uint8_t>(i % 3 == 0 ? 255 : 40 * i)});
+    }
+    return test::encode_bmp(picture, {108, 32, 3, false, {0xff0000, 0xff00, 0xff, 0xff000000}, {}}).bytes();
+}
+
+const std::vector<std::string> rle_rows = {"aaab.cdd", "........", "ab..cccc", "dcbadcba"};
+
+Bytes base_rle_bmp() {
+    const std::vector<test::Rgba> palette = {
+        {200, 10, 10, 255}, {10, 200, 10, 255}, {10, 10, 200, 255}, {90, 90, 90, 255}};
+    test::RgbaPicture picture{8, 4, {}};
+    for (const std::string& row : rle_rows) {
+        for (const char c : row)
+            picture.pixels.push_back(c == '.' ? test::Rgba{0, 0, 0, 0} : palette.at(std::size_t(c - 'a')));
+    }
+    return test::encode_bmp(picture, {40, 8, 1, false, {}, palette}).bytes();
+}
+
+// The RLE data but their last byte: every cut the sweep makes is short of the
+// end-of-bitmap code.
+std::size_t rle_data_but_one() {
+    return base_rle_bmp().size() - 54 - 16 - 1;
+}
+
+// What is wrong with the reader's handling of `bytes`, or "".
+std::string check_picture_read(const Bytes& bytes) {
+    BmpPicture picture;
+    std::string reason;
+    const BmpStatus status = bmp_read_picture_from_memory(bytes, picture, reason);
+    const model::BmpPictureReading reading = model::decode_bmp_picture(bytes);
+    if (static_cast<int>(status) != reading.status) {
+        return "status " + std::to_string(static_cast<int>(status)) + " (" + reason + "), the plain decoder's " +
+               std::to_string(reading.status);
+    }
+    if (status != BmpStatus::Success) {
+        if (reason.empty()) return "refused without a reason";
+        if (picture.width != 0 || picture.height != 0 || !picture.rgba.empty()) return "refused, but left a picture";
+        return "";
+    }
+    if (!reason.empty()) return "read, with a reason: " + reason;
+    if (picture.width == 0 || picture.height == 0 ||
+        picture.rgba.size() != std::size_t{picture.width} * picture.height * 4) {
+        return "read a picture without its bytes";
+    }
+    if (picture.width != reading.width || picture.height != reading.height ||
+        !std::ranges::equal(picture.rgba, reading.rgba)) {
+        return "read other pixels than the plain decoder";
+    }
+    return "";
+}
+
+// The wider reader's sweeps check each variant against the plain decoder; the
+// folder goes unused.
+const Subject argb_subject{"ArgbBmp", base_argb_bmp, 14 + 108, 5 * 4,
+                           [](const test::TempDir&, const Bytes& bytes) { return check_picture_read(bytes); }};
+const Subject rle_subject{"RleBmp", base_rle_bmp, 54 + 16, rle_data_but_one(),
+                          [](const test::TempDir&, const Bytes& bytes) { return check_picture_read(bytes); }};
+
+class PictureMutationSweep : public testing::TestWithParam<SweepCase> {};
+
+TEST_P(PictureMutationSweep, EveryVariantEndsCleanly) {
+    const SweepCase& c = GetParam();
+    const std::vector<Variant> all = variants(*c.subject, c.mutation);
+    ASSERT_FALSE(all.empty());
+    const test::TempDir dir;
+    std::vector<std::string> problems;
+    std::size_t accepted = 0;
+    for (const Variant& variant : all) {
+        const std::string problem = c.subject->check(dir, variant.bytes);
+        if (!problem.empty()) problems.push_back(variant.label + ": " + problem);
+        BmpPicture picture;
+        std::string reason;
+        if (bmp_read_picture_from_memory(variant.bytes, picture, reason) == BmpStatus::Success) ++accepted;
+    }
+    std::string listed;
+    for (std::size_t i = 0; i < problems.size() && i < 10; ++i) listed += "\n  " + problems[i];
+    EXPECT_TRUE(problems.empty()) << problems.size() << " of " << all.size() << " variants went wrong:" << listed;
+    if (c.mutation == Mutation::Truncation) {
+        // Every cut ends before the last pixel, or the end-of-bitmap code.
+        EXPECT_EQ(accepted, 0u);
+    } else {
+        EXPECT_GT(accepted, 0u);
+        EXPECT_LT(accepted, all.size());
+    }
+}
+
+const SweepCase picture_sweep_cases[] = {
+    {&argb_subject, Mutation::SetToZero, "HeaderBytesSetToZero"},
+    {&argb_subject, Mutation::SetTo255, "HeaderBytesSetTo255"},
+    {&argb_subject, Mutation::Complement, "HeaderBytesComplemented"},
+    {&argb_subject, Mutation::SingleBitFlips, "HeaderBitsFlipped"},
+    {&argb_subject, Mutation::Truncation, "CutShort"},
+    {&rle_subject, Mutation::SetToZero, "HeaderBytesSetToZero"},
+    {&rle_subject, Mutation::SetTo255, "HeaderBytesSetTo255"},
+    {&rle_subject, Mutation::Complement, "HeaderBytesComplemented"},
+    {&rle_subject, Mutation::SingleBitFlips, "HeaderBitsFlipped"},
+    {&rle_subject, Mutation::Truncation, "CutShort"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sweeps, PictureMutationSweep, testing::ValuesIn(picture_sweep_cases), [](const auto& info) {
     return std::string(info.param.subject->name) + info.param.mutation_name;
 });
 

@@ -81,3 +81,16 @@ BmpStatus bmp_check_header(BmpImage& image, BmpBodyLayout& body) {
     body.pixel_bytes = image.image_size;
     return BmpStatus::Success;
 }
+
+BmpStatus bmp_region_status(ReadResult result) {
+    switch (result) {
+        case ReadResult::Complete:
+            return BmpStatus::Success;
+        case ReadResult::NoMemory:
+            return BmpStatus::NoMemory;
+        case ReadResult::Short:
+        case ReadResult::Failed:
+            break;
+    }
+    return BmpStatus::MalformedFile;
+}

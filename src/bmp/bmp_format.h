@@ -105,6 +105,12 @@ struct BmpBodyLayout {
 // layout filled in, when the header can be used.
 BmpStatus bmp_check_header(BmpImage& image, BmpBodyLayout& body);
 
+// What reading one region of a file (header, palette, rows) through the byte
+// source means for the file: Success when it arrived whole, NoMemory when
+// there was no buffer for it, and MalformedFile when the file ended first or
+// could not be read.
+BmpStatus bmp_region_status(ReadResult result);
+
 // Sets the module-wide last status that bmp_status reports.
 void bmp_set_status(BmpStatus status);
 

@@ -20,24 +20,9 @@ std::unique_ptr<BmpImage> new_record() {
     }
 }
 
-// A region that does not arrive whole makes the file malformed, unless there
-// was no memory for it.
-BmpStatus region_status(ReadResult result) {
-    switch (result) {
-        case ReadResult::Complete:
-            return BmpStatus::Success;
-        case ReadResult::NoMemory:
-            return BmpStatus::NoMemory;
-        case ReadResult::Short:
-        case ReadResult::Failed:
-            break;
-    }
-    return BmpStatus::MalformedFile;
-}
-
 BmpStatus read_image(ByteSource& source, BmpImage& image) {
     ByteBuffer header;
-    if (const BmpStatus status = region_status(read_bytes(source, header, bmp_header_bytes));
+    if (const BmpStatus status = bmp_region_status(read_bytes(source, header, bmp_header_bytes));
         status != BmpStatus::Success) {
         return status;
     }
@@ -47,7 +32,7 @@ BmpStatus read_image(ByteSource& source, BmpImage& image) {
     if (const BmpStatus status = bmp_check_header(image, body); status != BmpStatus::Success) {
         return status;
     }
-    if (const BmpStatus status = region_status(read_bytes(source, image.palette, body.palette_bytes));
+    if (const BmpStatus status = bmp_region_status(read_bytes(source, image.palette, body.palette_bytes));
         status != BmpStatus::Success) {
         return status;
     }
@@ -56,10 +41,10 @@ BmpStatus read_image(ByteSource& source, BmpImage& image) {
     if (body.pixel_bytes == 0) {
         return BmpStatus::NoMemory;
     }
-    if (const BmpStatus status = region_status(skip_bytes(source, body.gap_bytes)); status != BmpStatus::Success) {
+    if (const BmpStatus status = bmp_region_status(skip_bytes(source, body.gap_bytes)); status != BmpStatus::Success) {
         return status;
     }
-    return region_status(read_bytes(source, image.pixels, body.pixel_bytes));
+    return bmp_region_status(read_bytes(source, image.pixels, body.pixel_bytes));
 }
 
 BmpImage* finish_load(std::unique_ptr<BmpImage> image, ByteSource& source) {

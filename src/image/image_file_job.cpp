@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bmp/bmp_picture.h"
 #include "image/image_table.h"
 #include "image/picture_reduction.h"
 #include "image/png_reader.h"
@@ -40,6 +41,22 @@ JobResult decode_picture(std::span<const std::uint8_t> file, RgbaPicture& pictur
                 break;
         }
         return job_failed(report, JobResult::InvalidPicture, "not a PNG picture basconst can read: " + problem);
+    }
+    if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
+        kind = "BMP";
+        BmpPicture bmp;
+        switch (bmp_read_picture_from_memory(file, bmp, problem)) {
+            case BmpStatus::Success:
+                picture.width = bmp.width;
+                picture.height = bmp.height;
+                picture.rgba = std::move(bmp.rgba);
+                return JobResult::Done;
+            case BmpStatus::NoMemory:
+                return job_failed(report, JobResult::NoMemory, "no memory for the picture: " + problem);
+            default:
+                break;
+        }
+        return job_failed(report, JobResult::InvalidPicture, "not a BMP picture basconst can read: " + problem);
     }
     return job_failed(report, JobResult::InvalidPicture, "not a picture basconst reads: it reads PNG and BMP files");
 }

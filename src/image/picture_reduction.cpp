@@ -49,8 +49,10 @@ TablePicture reduce_picture(RgbaPicture&& picture, Rgb background, bool dither) 
     for (std::uint32_t y = 0; y < table.height; ++y) {
         for (std::size_t x = 0; x < width; ++x, read += 4, written += 3) {
             const std::uint8_t alpha = pixels[read + 3];
-            std::array<std::uint8_t, 3> rgb{};
-            for (std::size_t c = 0; c < 3; ++c) rgb[c] = composite(pixels[read + c], alpha, back[c]);
+            std::array<std::uint8_t, 3> rgb = {pixels[read], pixels[read + 1], pixels[read + 2]};
+            if (alpha != 255) {
+                for (std::size_t c = 0; c < 3; ++c) rgb[c] = composite(rgb[c], alpha, back[c]);
+            }
             if (dither) {
                 for (std::size_t c = 0; c < 3; ++c) {
                     const std::size_t at = 3 * (x + 1) + c;

@@ -61,6 +61,240 @@ BmpReading read_bmp(std::span<const std::uint8_t> file) {
     return r;
 }
 
+namespace {
+
+// How many set bits `mask` has, and whether they stand side by side.
+struct MaskShape {
+    std::uint32_t bits = 0;
+    bool contiguous = true;
+};
+
+MaskShape mask_shape(std::uint32_t mask) {
+    MaskShape shape;
+    int runs = 0;
+    bool previous = false;
+    for (int bit = 0; bit < 32; ++bit) {
+        const bool set = (mask >> bit & 1u) != 0;
+        if (set) ++shape.bits;
+        if (set && !previous) ++runs;
+        previous = set;
+    }
+    shape.contiguous = runs <= 1;
+    return shape;
+}
+
+// The 8-bit value of the channel under `mask` in `pixel`.
+std::uint8_t channel_level(std::uint32_t pixel, std::uint32_t mask) {
+    const std::uint32_t bits = mask_shape(mask).bits;
+    std::uint64_t lowest = 1;
+    while ((mask & lowest) == 0) lowest <<= 1;
+    const std::uint64_t value = (pixel & mask) / lowest;
+    const std::uint64_t top = (std::uint64_t{1} << bits) - 1;
+    return static_cast<std::uint8_t>((value * 255 + top / 2) / top);
+}
+
+}  // namespace
+
+BmpPictureReading decode_bmp_picture(std::span<const std::uint8_t> file) {
+    BmpPictureReading r;
+    const auto holds = [&file](std::uint64_t end) { return file.size() >= end; };
+    if (!holds(14) || file[0] != 'B' || file[1] != 'M' || !holds(18)) return r;
+    const std::uint32_t info = le(file, 14, 4);
+    if (info != 12 && info != 40 && info != 52 && info != 56 && info != 108 && info != 124) {
+        r.status = 5;
+        return r;
+    }
+    if (!holds(14 + std::uint64_t{info})) return r;
+    const bool core = info == 12;
+    // The longer headers hold signed sides, the core header unsigned 16-bit ones.
+    const std::int64_t stored_width =
+        core ? std::int64_t{le(file, 18, 2)} : std::int64_t{static_cast<std::int32_t>(le(file, 18, 4))};
+    const std::int64_t stored_height =
+        core ? std::int64_t{le(file, 20, 2)} : std::int64_t{static_cast<std::int32_t>(le(file, 22, 4))};
+    const std::uint32_t depth = core ? le(file, 24, 2) : le(file, 28, 2);
+    const std::uint32_t compression = core ? 0 : le(file, 30, 4);
+    const std::uint32_t colours_used = core ? 0 : le(file, 46, 4);
+
+    if (compression == 4 || compression == 5 || compression > 6) {
+        r.status = 5;
+        return r;
+    }
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) {
+        r.status = 5;
+        return r;
+    }
+    const bool rle = compression == 1 || compression == 2;
+    const bool fields = compression == 3 || compression == 6;
+    if ((compression == 1 && depth != 8) || (compression == 2 && depth != 4) ||
+        (fields && depth != 16 && depth != 32)) {
+        return r;
+    }
+    if (stored_width <= 0 || stored_height == 0 || stored_height == -2147483648LL) return r;
+    const bool top_down = stored_height < 0;
+    if (top_down && rle) return r;
+    const std::int64_t height = top_down ? -stored_height : stored_height;
+    if (stored_width > 65535 || height > 65535) {
+        r.status = 5;
+        return r;
+    }
+    const auto width = static_cast<std::uint32_t>(stored_width);
+    r.width = width;
+    r.height = static_cast<std::uint32_t>(height);
+
+    // Masks: red, green, blue, alpha.
+    std::uint64_t position = 14 + std::uint64_t{info};
+    std::uint32_t masks[4] = {0, 0, 0, 0};
+    if (fields) {
+        const std::uint32_t count = compression == 6 || info >= 56 ? 4 : 3;
+        position = std::max<std::uint64_t>(position, 54 + 4 * count);
+        if (!holds(position)) return r;
+        for (std::uint32_t i = 0; i < count; ++i) masks[i] = le(file, 54 + 4 * i, 4);
+    } else if (depth == 16) {
+        masks[0] = 0x7c00;
+        masks[1] = 0x03e0;
+        masks[2] = 0x001f;
+    } else if (depth > 16) {
+        masks[0] = 0xff0000;
+        masks[1] = 0x00ff00;
+        masks[2] = 0x0000ff;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (depth == 16 && masks[i] >= 0x10000) return r;
+        if (!mask_shape(masks[i]).contiguous) return r;
+        for (int j = 0; j < i; ++j) {
+            if ((masks[i] & masks[j]) != 0) return r;
+        }
+    }
+
+    // The palette.
+    std::uint64_t palette_start = position;
+    std::uint32_t entries = 0;
+    const std::uint32_t entry_size = core ? 3 : 4;
+    if (depth <= 8) {
+        if (!core && colours_used > 256) return r;
+        entries = core || colours_used == 0 ? 1u << depth : colours_used;
+        position += std::uint64_t{entries} * entry_size;
+        if (!holds(position)) return r;
+    }
+    const std::uint32_t pixel_offset = le(file, 10, 4);
+    if (pixel_offset < position || pixel_offset > file.size()) return r;
+    const std::uint64_t stride = (std::uint64_t{width} * depth + 31) / 32 * 4;
+    // Rows the file cannot hold are refused before the picture is made.
+    if (!rle && file.size() - pixel_offset < stride * r.height) return r;
+
+    r.rgba.assign(std::size_t{width} * r.height * 4, 0);
+    const auto set = [&r, width](std::uint32_t x, std::uint32_t y, std::uint8_t red, std::uint8_t green,
+                                 std::uint8_t blue, std::uint8_t alpha) {
+        const std::size_t at = (std::size_t{y} * width + x) * 4;
+        r.rgba[at] = red;
+        r.rgba[at + 1] = green;
+        r.rgba[at + 2] = blue;
+        r.rgba[at + 3] = alpha;
+    };
+    const auto set_index = [&](std::uint32_t x, std::uint32_t y, std::uint32_t index) {
+        if (index >= entries) {
+            set(x, y, 0, 0, 0, 255);
+            return;
+        }
+        const std::size_t at = palette_start + std::size_t{index} * entry_size;
+        set(x, y, file[at + 2], file[at + 1], file[at], 255);
+    };
+
+    if (!rle) {
+        for (std::uint32_t y = 0; y < r.height; ++y) {
+            const std::uint64_t stored = top_down ? y : r.height - 1 - y;
+            const std::uint64_t row = pixel_offset + stored * stride;
+            for (std::uint32_t x = 0; x < width; ++x) {
+                if (depth == 1) {
+                    set_index(x, y, file[row + x / 8] >> (7 - x % 8) & 1u);
+                } else if (depth == 4) {
+                    const std::uint8_t byte = file[row + x / 2];
+                    set_index(x, y, x % 2 == 0 ? byte >> 4 : byte & 15u);
+                } else if (depth == 8) {
+                    set_index(x, y, file[row + x]);
+                } else {
+                    const std::uint32_t size = depth / 8;
+                    const std::uint32_t pixel = le(file, row + std::uint64_t{x} * size, size);
+                    const auto level = [pixel](std::uint32_t mask, std::uint8_t absent) {
+                        return mask == 0 ? absent : channel_level(pixel, mask);
+                    };
+                    set(x, y, level(masks[0], 0), level(masks[1], 0), level(masks[2], 0),
+                        fields ? level(masks[3], 255) : 255);
+                }
+            }
+        }
+    } else {
+        // Position (x, y), y counting rows from the bottom; every pixel is
+        // checked as it is painted.
+        std::uint32_t x = 0;
+        std::uint32_t y = 0;
+        bool broken = false;
+        const auto paint = [&](std::uint32_t index) {
+            if (x >= width || y >= r.height) {
+                broken = true;
+                return;
+            }
+            set_index(x, r.height - 1 - y, index);
+            ++x;
+        };
+        std::size_t at = pixel_offset;
+        bool ended = false;
+        while (!ended && !broken) {
+            if (at + 2 > file.size()) {
+                if (y < r.height) return r;
+                break;
+            }
+            const std::uint8_t first = file[at];
+            const std::uint8_t second = file[at + 1];
+            at += 2;
+            if (first != 0) {
+                for (std::uint32_t i = 0; i < first && !broken; ++i) {
+                    if (compression == 1) {
+                        paint(second);
+                    } else {
+                        paint(i % 2 == 0 ? second >> 4 : second & 15u);
+                    }
+                }
+            } else if (second == 0) {
+                x = 0;
+                if (y < r.height) ++y;
+            } else if (second == 1) {
+                ended = true;
+            } else if (second == 2) {
+                if (at + 2 > file.size()) return r;
+                x += file[at];
+                y += file[at + 1];
+                at += 2;
+                if (x > width || y > r.height) return r;
+            } else {
+                const std::size_t bytes = compression == 1 ? second : (second + 1u) / 2;
+                const std::size_t padded = (bytes + 1) / 2 * 2;
+                if (x + second > width || y >= r.height) return r;
+                if (at + padded > file.size()) return r;
+                for (std::uint32_t i = 0; i < second; ++i) {
+                    if (compression == 1) {
+                        paint(file[at + i]);
+                    } else {
+                        const std::uint8_t byte = file[at + i / 2];
+                        paint(i % 2 == 0 ? byte >> 4 : byte & 15u);
+                    }
+                }
+                at += padded;
+            }
+        }
+        if (broken) return r;
+    }
+
+    bool every_alpha_zero = true;
+    for (std::size_t at = 3; at < r.rgba.size(); at += 4) every_alpha_zero = every_alpha_zero && r.rgba[at] == 0;
+    if (fields && masks[3] != 0 && every_alpha_zero) {
+        for (std::size_t at = 3; at < r.rgba.size(); at += 4) r.rgba[at] = 255;
+    }
+    for (std::size_t at = 3; at < r.rgba.size(); at += 4) r.has_alpha = r.has_alpha || r.rgba[at] != 255;
+    r.status = 0;
+    return r;
+}
+
 FontReading pack_font(std::span<const std::uint8_t> file) {
     FontReading font;
     if (file.size() < 276) return font;

@@ -34,6 +34,27 @@ struct BmpReading {
 };
 BmpReading read_bmp(std::span<const std::uint8_t> file);
 
+// --- BMP files of every common variant, decoded to RGBA -----------------------
+
+// What the wider BMP reader should make of a file: the status (0 decoded,
+// 5 unsupported variant, 6 malformed) and, when decoded, the picture as 8-bit
+// red, green, blue and alpha, rows from the top.
+struct BmpPictureReading {
+    int status = 6;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool has_alpha = false;
+    std::vector<std::uint8_t> rgba;
+};
+
+// Decodes the file pixel by pixel from fixed offsets: headers of 12 to 124
+// bytes; 1, 4 and 8 bits through the palette (an index past it is opaque
+// black), 16, 24 and 32 bits through masks (fixed ones without bit fields);
+// RLE8 and RLE4 with pixels the codes skip transparent; rows bottom-up or
+// top-down. Refusals follow the reader's contract (bmp/bmp_picture.h) in its
+// order; a picture past 65,535 a side is refused before anything is decoded.
+BmpPictureReading decode_bmp_picture(std::span<const std::uint8_t> file);
+
 // --- BFF fonts and their packing ---------------------------------------------
 
 // The figures of a font as its header gives them, and which cells are packed:

@@ -180,6 +180,228 @@ TestBmp bmp_file(std::uint32_t width, std::uint32_t height, std::uint16_t depth)
     return file;
 }
 
+Bytes RgbaPicture::bytes() const {
+    Bytes out;
+    for (const Rgba& pixel : pixels) out.insert(out.end(), {pixel.red, pixel.green, pixel.blue, pixel.alpha});
+    return out;
+}
+
+std::uint32_t TestBmpVariant::data_offset() const {
+    if (pixel_offset) return *pixel_offset;
+    const std::uint32_t header_end = 14 + info_size;
+    const std::uint32_t masks_end = mask_count == 0 ? header_end : std::max(header_end, 54 + 4 * mask_count);
+    return masks_end + static_cast<std::uint32_t>(palette.size() + gap.size());
+}
+
+Bytes TestBmpVariant::bytes() const {
+    const std::size_t header_end = 14 + std::size_t{info_size};
+    const std::size_t masks_end = mask_count == 0 ? header_end : std::max<std::size_t>(header_end, 54 + 4 * mask_count);
+    Bytes out(std::max<std::size_t>(masks_end, 18), 0);
+    put_le(out, 0, signature, 2);
+    put_le(out, 2, total_size, 4);
+    put_le(out, 10, data_offset(), 4);
+    put_le(out, 14, info_size, 4);
+    // A field is written only where the header (or the masks after it) has room.
+    const auto put = [&out, masks_end](std::size_t offset, std::uint32_t value, int size) {
+        if (offset + static_cast<std::size_t>(size) <= masks_end) put_le(out, offset, value, size);
+    };
+    if (info_size == 12) {
+        put(18, static_cast<std::uint32_t>(width), 2);
+        put(20, static_cast<std::uint32_t>(height), 2);
+        put(22, planes, 2);
+        put(24, depth, 2);
+    } else {
+        put(18, static_cast<std::uint32_t>(width), 4);
+        put(22, static_cast<std::uint32_t>(height), 4);
+        put(26, planes, 2);
+        put(28, depth, 2);
+        put(30, compression, 4);
+        put(34, image_size, 4);
+        put(46, colours_used, 4);
+        for (std::size_t i = 0; i < 4; ++i) {
+            // Masks in the header are written whatever the count; after it, only as many as counted.
+            const std::size_t offset = 54 + 4 * i;
+            if (offset + 4 <= header_end || i < mask_count) put(offset, masks[i], 4);
+        }
+    }
+    for (const Bytes* section : {&palette, &gap, &pixels, &trailing}) {
+        out.insert(out.end(), section->begin(), section->end());
+    }
+    return out;
+}
+
+namespace {
+
+constexpr int transparent_index = -1;  // a pixel the RLE data pass over
+
+// One stored row's palette indices (or transparent_index) as RLE data, ending
+// with an end of line.
+void rle_row(const std::vector<int>& row, bool rle4, Bytes& out) {
+    const std::size_t width = row.size();
+    const auto packed_pair = [rle4](int index) { return static_cast<std::uint8_t>(rle4 ? index << 4 | index : index); };
+    std::size_t x = 0;
+    while (x < width) {
+        if (row[x] == transparent_index) {
+            std::size_t end = x;
+            while (end < width && row[end] == transparent_index) ++end;
+            if (end == width) break;  // the end of line passes over the rest
+            for (; x < end; x += std::min<std::size_t>(end - x, 255)) {
+                out.insert(out.end(), {0, 2, static_cast<std::uint8_t>(std::min<std::size_t>(end - x, 255)), 0});
+            }
+            continue;
+        }
+        std::size_t run = 1;
+        while (x + run < width && run < 255 && row[x + run] == row[x]) ++run;
+        if (run >= 2) {
+            out.insert(out.end(), {static_cast<std::uint8_t>(run), packed_pair(row[x])});
+            x += run;
+            continue;
+        }
+        // Mixed indices up to a pair of equal ones, a transparent pixel or 255.
+        std::size_t end = x;
+        while (end < width && end - x < 255 && row[end] != transparent_index &&
+               !(end + 1 < width && row[end + 1] == row[end])) {
+            ++end;
+        }
+        const std::size_t count = end - x;
+        if (count < 3) {
+            for (; x < end; ++x) out.insert(out.end(), {1, static_cast<std::uint8_t>(rle4 ? row[x] << 4 : row[x])});
+            continue;
+        }
+        out.insert(out.end(), {0, static_cast<std::uint8_t>(count)});
+        Bytes data;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!rle4) {
+                data.push_back(static_cast<std::uint8_t>(row[x + i]));
+            } else if (i % 2 == 0) {
+                data.push_back(static_cast<std::uint8_t>(row[x + i] << 4));
+            } else {
+                data.back() = static_cast<std::uint8_t>(data.back() | row[x + i]);
+            }
+        }
+        if (data.size() % 2 != 0) data.push_back(0);
+        out.insert(out.end(), data.begin(), data.end());
+        x = end;
+    }
+    out.insert(out.end(), {0, 0});
+}
+
+std::uint32_t low_bit(std::uint32_t mask) {
+    return mask & (~mask + 1);
+}
+
+std::uint32_t bit_count(std::uint32_t mask) {
+    std::uint32_t bits = 0;
+    for (; mask != 0; mask >>= 1) bits += mask & 1u;
+    return bits;
+}
+
+// The 8-bit `value` stored in the channel under `mask`.
+std::uint32_t pack_channel(std::uint8_t value, std::uint32_t mask) {
+    if (mask == 0) return 0;
+    const std::uint64_t top = (std::uint64_t{1} << bit_count(mask)) - 1;
+    const std::uint64_t stored = (std::uint64_t{value} * top + 127) / 255;
+    return static_cast<std::uint32_t>(stored * low_bit(mask));
+}
+
+}  // namespace
+
+TestBmpVariant encode_bmp(const RgbaPicture& picture, const BmpEncoding& encoding) {
+    if (picture.pixels.size() != std::size_t{picture.width} * picture.height) {
+        throw std::runtime_error("the picture does not have width x height pixels");
+    }
+    TestBmpVariant file;
+    file.info_size = encoding.info_size;
+    file.width = static_cast<std::int32_t>(picture.width);
+    file.height = static_cast<std::int32_t>(picture.height) * (encoding.top_down ? -1 : 1);
+    file.depth = encoding.depth;
+    file.compression = encoding.compression;
+    const bool bit_fields = encoding.compression == 3 || encoding.compression == 6;
+    std::array<std::uint32_t, 4> masks = encoding.masks;
+    if (bit_fields) {
+        file.masks = masks;
+        file.mask_count = encoding.compression == 6 || encoding.info_size >= 56 ? 4 : 3;
+    } else if (encoding.depth == 16) {
+        masks = {0x7c00, 0x03e0, 0x001f, 0};
+    } else {
+        masks = {0xff0000, 0xff00, 0xff, 0};
+    }
+
+    const std::size_t entry_size = encoding.info_size == 12 ? 3 : 4;
+    for (const Rgba& colour : encoding.palette) {
+        file.palette.insert(file.palette.end(), {colour.blue, colour.green, colour.red});
+        if (entry_size == 4) file.palette.push_back(0);
+    }
+    if (encoding.depth <= 8 && encoding.palette.size() < (std::size_t{1} << encoding.depth)) {
+        file.colours_used = static_cast<std::uint32_t>(encoding.palette.size());
+    }
+    const auto index_of = [&encoding](const Rgba& pixel) {
+        if (pixel.alpha == 0 && (encoding.compression == 1 || encoding.compression == 2)) return transparent_index;
+        for (std::size_t i = 0; i < encoding.palette.size(); ++i) {
+            const Rgba& colour = encoding.palette[i];
+            if (colour.red == pixel.red && colour.green == pixel.green && colour.blue == pixel.blue) {
+                return static_cast<int>(i);
+            }
+        }
+        throw std::runtime_error("a pixel's colour is not in the palette");
+    };
+
+    const std::uint32_t width = picture.width;
+    const std::uint32_t height = picture.height;
+    // Stored row s holds picture row height - 1 - s, or s when top-down.
+    const auto pixel_at = [&](std::uint32_t x, std::uint32_t stored) -> const Rgba& {
+        const std::uint32_t y = encoding.top_down ? stored : height - 1 - stored;
+        return picture.pixels[std::size_t{y} * width + x];
+    };
+    if (encoding.compression == 1 || encoding.compression == 2) {
+        for (std::uint32_t stored = 0; stored < height; ++stored) {
+            std::vector<int> row;
+            for (std::uint32_t x = 0; x < width; ++x) row.push_back(index_of(pixel_at(x, stored)));
+            bool rest_transparent = true;
+            for (std::uint32_t later = stored; later < height && rest_transparent; ++later) {
+                for (std::uint32_t x = 0; x < width; ++x)
+                    rest_transparent = rest_transparent && pixel_at(x, later).alpha == 0;
+            }
+            if (rest_transparent) break;
+            rle_row(row, encoding.compression == 2, file.pixels);
+        }
+        // The last end of line becomes the end of bitmap.
+        if (file.pixels.size() >= 2 && file.pixels.back() == 0 && file.pixels[file.pixels.size() - 2] == 0) {
+            file.pixels.back() = 1;
+        } else {
+            file.pixels.insert(file.pixels.end(), {0, 1});
+        }
+    } else {
+        const std::size_t stride = (std::size_t{width} * encoding.depth + 31) / 32 * 4;
+        file.pixels.assign(stride * height, 0);
+        const std::uint32_t unused = 0xa5a5a5a5u & ~(masks[0] | masks[1] | masks[2] | masks[3]);
+        for (std::uint32_t stored = 0; stored < height; ++stored) {
+            std::uint8_t* row = file.pixels.data() + stored * stride;
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const Rgba& pixel = pixel_at(x, stored);
+                if (encoding.depth <= 8) {
+                    const std::size_t bit = std::size_t{x} * encoding.depth;
+                    const int shift = 8 - encoding.depth - static_cast<int>(bit % 8);
+                    row[bit / 8] = static_cast<std::uint8_t>(row[bit / 8] | index_of(pixel) << shift);
+                    continue;
+                }
+                std::uint32_t value = pack_channel(pixel.red, masks[0]) | pack_channel(pixel.green, masks[1]) |
+                                      pack_channel(pixel.blue, masks[2]) | pack_channel(pixel.alpha, masks[3]);
+                const std::size_t size = encoding.depth / 8u;
+                if (size < 4)
+                    value |= unused & ((std::uint32_t{1} << (8 * size)) - 1);
+                else
+                    value |= unused;
+                for (std::size_t i = 0; i < size; ++i)
+                    row[std::size_t{x} * size + i] = static_cast<std::uint8_t>(value >> (8 * i));
+            }
+        }
+    }
+    file.image_size = static_cast<std::uint32_t>(file.pixels.size());
+    file.total_size = file.data_offset() + file.image_size;
+    return file;
+}
+
 PngPicture decode_png(std::string_view bytes) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;

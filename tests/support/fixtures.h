@@ -2,9 +2,11 @@
 // fonts through the converter's own encoder, BMP files byte by byte).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -115,6 +117,83 @@ std::uint32_t padded_row(std::uint32_t width, std::uint16_t depth);
 // A valid uncompressed file: exact image_size and total_size, a patterned
 // palette at 8 bits and patterned pixel rows.
 TestBmp bmp_file(std::uint32_t width, std::uint32_t height, std::uint16_t depth);
+
+// --- BMP files of every common variant --------------------------------------------
+//
+// A companion of TestBmp for the wider reader (bmp/bmp_picture.h): any header
+// size, depth, palette, masks, RLE data and top-down rows, written byte by
+// byte at the published offsets from a list of pixels, again without the
+// module's code.
+
+// 8-bit red, green, blue and alpha.
+struct Rgba {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    std::uint8_t alpha = 255;
+    bool operator==(const Rgba&) const = default;
+};
+
+// A picture as a list of pixels, rows from the top.
+struct RgbaPicture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<Rgba> pixels;
+    // The pixels as bytes: red, green, blue, alpha each.
+    Bytes bytes() const;
+};
+
+// Every field of a BMP file of any variant, then what follows its header.
+// Fields that lie past the end of an information header of info_size bytes
+// are not written; masks past it are written right after it.
+struct TestBmpVariant {
+    std::uint16_t signature = 19778;
+    std::uint32_t total_size = 0;
+    std::optional<std::uint32_t> pixel_offset;  // unset: right after header, masks, palette and gap
+    std::uint32_t info_size = 40;
+    std::int32_t width = 0;   // 16 bits, unsigned, in the 12-byte header
+    std::int32_t height = 0;  // negative: rows top-down
+    std::uint16_t planes = 1;
+    std::uint16_t depth = 24;
+    std::uint32_t compression = 0;  // 12-byte header: not written
+    std::uint32_t image_size = 0;
+    std::uint32_t colours_used = 0;
+    std::array<std::uint32_t, 4> masks{};  // red, green, blue, alpha at offsets 54, 58, 62, 66
+    std::uint32_t mask_count = 0;          // how many of them the file holds: 0, 3 or 4
+
+    Bytes palette;  // as stored: 3 bytes an entry with the 12-byte header, else 4
+    Bytes gap;
+    Bytes pixels;  // the pixel rows or RLE data
+    Bytes trailing;
+
+    std::uint32_t data_offset() const;  // pixel_offset, or where the pixels follow
+    Bytes bytes() const;
+};
+
+// How a picture is to be stored.
+struct BmpEncoding {
+    std::uint32_t info_size = 40;
+    std::uint16_t depth = 24;
+    std::uint32_t compression = 0;  // 0; 1 or 2 (RLE8, RLE4); 3 or 6 (bit fields)
+    bool top_down = false;
+    // With bit fields, how 16 and 32-bit pixels are packed; without, the
+    // fixed masks of the depth are used. Bits outside every mask are filled
+    // with a pattern that the reader must ignore.
+    std::array<std::uint32_t, 4> masks{};
+    // At 1, 4 and 8 bits: the colours; each pixel is stored as the index of
+    // its colour. colours_used is the count when it is below 2^depth, else 0.
+    std::vector<Rgba> palette;
+};
+
+// The picture stored as `encoding` says. A channel of n bits stores an 8-bit
+// value v as v x (2^n - 1) / 255 rounded, so a picture whose values are on
+// that grid reads back exactly. RLE data paint runs of one index (2 or more
+// pixels), absolute runs of mixed ones (3 or more), pass over transparent
+// pixels (alpha 0, which must be 0, 0, 0, 0 to read back) with deltas, an
+// end of line or an end of bitmap, and end every row but the last with an
+// end of line and the last with an end of bitmap. Throws when a pixel's
+// colour is not in the palette.
+TestBmpVariant encode_bmp(const RgbaPicture& picture, const BmpEncoding& encoding);
 
 // --- BDF fonts ------------------------------------------------------------------
 

@@ -1,0 +1,138 @@
+// bmp_picture: a BMP file of any common variant decoded to a picture of 8-bit
+// red, green, blue and alpha, rows from the top. It stands beside the
+// module's image operations (bmp.h), which read only the uncompressed 8, 24
+// and 32-bit files with the 40-byte header and which it leaves as they are.
+//
+// -- The file ------------------------------------------------------------------
+//
+// A 14-byte file header ("BM" at 0, pixel_offset at 10; its other fields are
+// not used), an information header whose first 4 bytes give its size, then
+// the bit-field masks that do not fit in it, the palette, any bytes up to
+// pixel_offset, and the pixel data. Every number is little-endian.
+//
+//   information header   width, height          depth, compression   palette entries
+//   12 (OS/2 core)       unsigned 16 bits at    depth at 24; no      3 bytes: blue,
+//                        18 and 20              compression field    green, red
+//   40, 52, 56, 108,     signed 32 bits at      depth at 28,         4 bytes: blue, green,
+//   124                  18 and 22              compression at 30    red, unused
+//
+// Beyond these, only colours_used (at 46) and the masks are used: planes,
+// image_size, resolutions, colours_important, colour spaces, gamma, intent
+// and profiles are not looked at.
+//
+// Compression and depth (bits per pixel):
+//   0 none          1, 4, 8 (palette); 16 (5-5-5 masks 0x7c00, 0x03e0, 0x001f);
+//                   24 (blue, green, red bytes); 32 (blue, green, red, a
+//                   fourth byte that is ignored)
+//   1 RLE8          8 only;  2 RLE4  4 only
+//   3 bit fields    16 and 32: masks for red, green and blue, and alpha when
+//   6 with alpha    the header is 56 bytes or longer (3) or always (6)
+//   4, 5 (JPEG, PNG inside the file) and any other value: UnsupportedFormat
+//
+// The masks are the 32-bit numbers at file offsets 54, 58, 62 and (when
+// alpha is given) 66: red, green, blue, alpha. Those that lie past the end
+// of the information header follow it directly: 12 bytes after a 40-byte
+// header (16 for compression 6), 4 after a 52-byte header for compression 6.
+// A mask must be 0 or one run of contiguous set bits, inside the pixel's
+// bits (16 or 32), and no two masks may share a bit; anything else is
+// MalformedFile. Masks in the header are ignored unless the compression is
+// 3 or 6.
+//
+// The palette, at 1, 4 and 8 bits only: colours_used entries, or 2^depth when
+// it is 0 (always 2^depth with the 12-byte header); up to 256 entries are
+// read, those past 2^depth never being indexed; more than 256 is
+// MalformedFile. A pixel whose index lies past the palette is opaque black.
+// At 16, 24 and 32 bits colours_used is not looked at: a palette there only
+// advises displays, and pixel_offset passes over it.
+//
+// pixel_offset must lie at or past the end of header, masks and palette
+// (inside them it is MalformedFile); the bytes between are skipped.
+//
+// Rows are stored bottom-up, or top-down when the height is negative (not
+// with RLE: MalformedFile). Uncompressed rows hold width x depth bits, pixels
+// from the most significant bits of a byte at 1 and 4 bits, padded to a
+// multiple of 4 bytes; the file must hold every row, padding included.
+//
+// RLE data (always bottom-up) are pairs of bytes from pixel_offset on: a count
+// n > 0 and a value paint n pixels (RLE8: the value's index; RLE4: its high
+// and low nibbles by turns); 0, 0 ends the line; 0, 1 ends the bitmap; 0, 2,
+// dx, dy moves dx right and dy rows up; 0, n (n >= 3) is an absolute run of n
+// indices (RLE8 bytes, RLE4 nibbles high first) padded to an even number of
+// bytes. Pixels the codes pass over are transparent (0, 0, 0, 0). A run or an
+// absolute run that would pass the end of its row or the last row, or a
+// delta that would leave the picture, is MalformedFile; so are data that end
+// inside a delta or an absolute run, or before the end-of-bitmap code while
+// a row is still unended. An end of line after the last row does nothing;
+// bytes after the end of bitmap are not looked at.
+//
+// -- The picture ------------------------------------------------------------------
+//
+// Palette colours and 24-bit pixels are taken as they are, alpha 255. A
+// 16 or 32-bit pixel is the little-endian number of its bytes; a channel is
+// its bits under the mask, and a channel of n bits with value v becomes
+// (v x 255 + (2^n - 1) / 2) / (2^n - 1), v x 255 / (2^n - 1) rounded; a mask
+// of 0 gives 0, or 255 for alpha. Alpha is read only with compression 3 or 6
+// and a non-zero alpha mask; when it is 0 in every pixel (writers that
+// declare an alpha channel and leave it empty) the picture is opaque: 255
+// throughout. has_alpha tells whether any pixel is not fully opaque.
+//
+// -- Refusals ----------------------------------------------------------------------
+//
+// Checks in this order, each with a short reason naming what was found:
+//   MalformedFile      the file ends inside the 14-byte file header; no "BM"
+//   MalformedFile      the file ends before the information header's size
+//   UnsupportedFormat  an information header size other than 12, 40, 52, 56,
+//                      108, 124
+//   MalformedFile      the file ends inside the information header
+//   UnsupportedFormat  compression 4 or 5, or other than 0, 1, 2, 3, 6;
+//                      a depth other than 1, 4, 8, 16, 24, 32
+//   MalformedFile      a depth the compression does not take; a width or
+//                      height of 0, a negative width, a height of -2^31;
+//                      top-down rows with RLE
+//   UnsupportedFormat  a width or height past 65,535 (the device's table
+//                      cannot hold it)
+//   MalformedFile      masks cut short or not as above; a palette of more
+//                      than 256 entries, or cut short; a pixel_offset inside
+//                      header, masks or palette, or past the end of the file;
+//                      pixel rows cut short; RLE data broken as above
+//   NoMemory           no memory for the data or the picture
+//
+// -- Memory ------------------------------------------------------------------------
+//
+// Nothing is allocated for a region the source cannot supply: uncompressed rows
+// are read through read_bytes, which refuses a claim past a known length at
+// once (and reads a source of unknown length in growing steps) before the
+// picture is allocated. RLE data may legitimately paint a picture larger than
+// the file, so its size is bounded only by the 65,535-a-side limit. Memory is
+// the picture (4 bytes a pixel) plus the file's pixel data.
+//
+// -- Use ---------------------------------------------------------------------------
+//
+// Both functions set the module's last status (bmp_status) to the one they
+// return. On Success `reason` is empty; on a failure the picture is empty
+// (0 x 0, no bytes). No exception leaves them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "bmp/bmp.h"
+#include "io/byte_buffer.h"
+#include "io/file_io.h"
+
+// The largest width and height read: the device's table holds each in 16 bits.
+inline constexpr std::uint32_t bmp_picture_max_side = 65535;
+
+// A picture decoded from any common BMP variant: 8-bit red, green, blue and
+// alpha for every pixel, rows from the top.
+struct BmpPicture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool has_alpha = false;  // some pixel is not fully opaque
+    ByteBuffer rgba;         // width * height * 4 bytes
+};
+
+// Reads the BMP file from `source`, from its current position.
+BmpStatus bmp_read_picture(ByteSource& source, BmpPicture& picture, std::string& reason);
+BmpStatus bmp_read_picture_from_memory(std::span<const std::uint8_t> bytes, BmpPicture& picture, std::string& reason);
