@@ -146,15 +146,17 @@ test::Bytes logo() {
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, WebPictures,
-    testing::Values(PictureCase{"Plain", "sample_logo.png", logo(), {}, {}},
-                    PictureCase{"OverWhiteDithered",
-                                "sample_logo.png",
-                                logo(),
-                                {"FFFFFF", true, "logo"},
-                                {"--background", "FFFFFF", "--dither", "--name", "logo"}},
-                    PictureCase{
-                        "BadBackground", "sample_logo.png", logo(), {"white", false, ""}, {"--background=white"}},
-                    PictureCase{"Garbage", "garbage.png", test::pattern(500, 9), {}, {}}),
+    testing::Values(
+        PictureCase{"Plain", "sample_logo.png", logo(), {}, {}},
+        PictureCase{"OverWhiteDithered",
+                    "sample_logo.png",
+                    logo(),
+                    {"FFFFFF", true, "logo"},
+                    {"--background", "FFFFFF", "--dither", "--name", "logo"}},
+        PictureCase{"BadBackground", "sample_logo.png", logo(), {"white", false, ""}, {"--background=white"}},
+        PictureCase{
+            "Bmp24", "sample_image.bmp", test::read_bytes(BASCONST_SOURCE_DIR "/examples/sample_image.bmp"), {}, {}},
+        PictureCase{"Garbage", "garbage.png", test::pattern(500, 9), {}, {}}),
     testing::PrintToStringParamName());
 
 // A font table and an image table drawn by the page and by --preview.
