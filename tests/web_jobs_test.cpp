@@ -44,7 +44,8 @@ void expect_preview_is_png(const WebPreview& preview, const std::string& png) {
     ASSERT_EQ(preview.height, picture.height);
     ASSERT_EQ(preview.rgba.size(), std::size_t{4} * picture.width * picture.height);
     for (std::size_t pixel = 0; pixel < std::size_t{picture.width} * picture.height; ++pixel) {
-        const test::Bytes shown(preview.rgba.begin() + 4 * pixel, preview.rgba.begin() + 4 * pixel + 4);
+        const std::uint8_t* at = preview.rgba.data() + 4 * pixel;
+        const test::Bytes shown(at, at + 4);
         const test::Bytes wanted{picture.rgb[3 * pixel], picture.rgb[3 * pixel + 1], picture.rgb[3 * pixel + 2], 255};
         ASSERT_EQ(shown, wanted) << "pixel " << pixel % picture.width << ", " << pixel / picture.width;
     }

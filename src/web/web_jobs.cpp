@@ -20,9 +20,9 @@ void take_lines(WebReport& web, const std::string& file, const JobReport& report
     web.error = std::move(lines.error);
 }
 
-// The command line's arguments for the mode `mode` with `options`, and the
-// file last: after `--`, so that no name is taken for an option. A field is
-// attached with `=`, so that no value is taken for an option either.
+// Reads `arguments` (a mode and its options) as the command line does, with
+// the file last: after `--`, so that no file name is taken for an option. The
+// fields are attached with `=`, so that no value is taken for one either.
 bool parse(std::vector<std::string> arguments, const std::string& file_name, Options& options, WebReport& report) {
     arguments.push_back("--");
     arguments.push_back(file_name);
