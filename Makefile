@@ -1,13 +1,15 @@
 # Thin wrapper over CMake: `make demo` converts the bundled samples,
 # `make test` builds and runs the whole test suite, `make test-windows` does the
-# same for the Windows program (cross-built, run under Wine) and packs its ZIP.
+# same for the Windows program (cross-built, run under Wine) and packs its ZIP,
+# `make web` builds the page in the browser and `make test-web` tests it in
+# Chromium against the native program.
 # Each first installs the Debian packages it needs and the machine lacks
 # (tools/setup-debian), so a fresh machine needs nothing done by hand.
 BUILD ?= build
 BUILD_WINDOWS ?= build-win
 CMAKE_FLAGS ?=
 
-.PHONY: all demo test test-windows clean
+.PHONY: all demo test test-windows web test-web bench-web clean
 
 all:
 	tools/setup-debian build
@@ -46,8 +48,35 @@ test:
 test-windows:
 	BUILD=$(BUILD_WINDOWS) .ci/windows
 
+# The page in the browser: FreeType, libpng and zlib built for WebAssembly
+# from Debian's sources (once; a second run finds them), then the module and
+# the page into $(BUILD_WEB)/site, ready for any static host.
+BUILD_WEB ?= build-web
+WASM_DEPS ?= build-deps/wasm
+export NODE_PATH ?= /usr/share/nodejs
+
+web:
+	tools/setup-debian web
+	third_party/build.sh wasm $(WASM_DEPS) build-deps/third-party-work
+	emcmake cmake -S . -B $(BUILD_WEB) -C $(WASM_DEPS)/share/basconst-third-party/find-libraries.cmake \
+	  -DBASCONST_WEB=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD_WEB) -j 2
+
+# The page in Debian's Chromium, checked against the native program of
+# $(BUILD), which it builds first; the screenshot in the README is remade.
+test-web: web all
+	cd web/test && npm ci --no-audit --no-fund
+	cd web/test && BASCONST=$(abspath $(BUILD))/basconst BASCONST_SITE=$(abspath $(BUILD_WEB))/site \
+	  node --test conversions.test.mjs errors.test.mjs page.test.mjs
+
+# A measurement, not a test: the module's size, the page's load time and
+# conversions in the browser beside the native program (web/test/bench.mjs).
+bench-web: web all
+	cd web/test && npm ci --no-audit --no-fund
+	cd web/test && BASCONST=$(abspath $(BUILD))/basconst BASCONST_SITE=$(abspath $(BUILD_WEB))/site node bench.mjs
+
 clean:
-	rm -rf $(BUILD) $(BUILD_WINDOWS)
+	rm -rf $(BUILD) $(BUILD_WINDOWS) $(BUILD_WEB)
 
 # Hardening. `make sanitize`: the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer (g++). `make fuzz`: the libFuzzer build (clang

@@ -124,7 +124,7 @@ BmpStatus read_headers(ByteSource& source, ByteBuffer& head, PictureHeader& head
     }
     header.pixel_offset = field(head, 10, 4);
     header.info_size = field(head, 14, 4);
-    if (std::ranges::find(info_sizes, header.info_size) == info_sizes.end()) {
+    if (std::find(info_sizes.begin(), info_sizes.end(), header.info_size) == info_sizes.end()) {
         return refuse(reason, BmpStatus::UnsupportedFormat,
                       "header of " + number(header.info_size) + " bytes is not one of 12, 40, 52, 56, 108, 124");
     }

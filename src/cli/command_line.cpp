@@ -1,10 +1,9 @@
 #include "cli/command_line.h"
 
 #include "cli/console.h"
+#include "cli/job_options.h"
 #include "cli/options.h"
-#include "font/font_file_job.h"
-#include "image/image_file_job.h"
-#include "preview/preview_job.h"
+#include "cli/report_lines.h"
 
 #ifndef BASCONST_VERSION
 #error "the build gives the program's version as BASCONST_VERSION"
@@ -53,39 +52,18 @@ const char* const usage_text =
 
 namespace {
 
-void report_lines(const std::string& file, const JobReport& report, JobResult result) {
-    for (const std::string& note : report.notes) print_error_line("basconst: " + file + ": " + note);
-    for (const std::string& warning : report.warnings) print_error_line("basconst: " + file + ": warning: " + warning);
-    if (result != JobResult::Done) print_error_line("basconst: " + file + ": " + report.reason);
+void print_report(const std::string& file, const JobReport& report, JobResult result) {
+    const ReportLines lines = report_lines(file, report, result);
+    for (const std::string& line : lines.notes) print_error_line(line);
+    for (const std::string& line : lines.warnings) print_error_line(line);
+    if (!lines.error.empty()) print_error_line(lines.error);
 }
 
 // The mode's job on one input.
 JobResult run_mode(const Options& options, const std::string& input, JobReport& report) {
-    if (options.mode == Mode::Image) {
-        ImageFileOptions image;
-        image.output = options.output.value_or("");
-        image.name = options.name;
-        image.background =
-            Rgb{static_cast<std::uint8_t>(options.background >> 16), static_cast<std::uint8_t>(options.background >> 8),
-                static_cast<std::uint8_t>(options.background)};
-        image.dither = options.dither;
-        return convert_image_file(input, image, report);
-    }
-    if (options.mode == Mode::Font) {
-        FontFileOptions font;
-        font.output = options.output.value_or("");
-        font.name = options.name;
-        font.source.size = options.size;
-        font.source.face = options.face;
-        font.bff = options.bff;
-        return convert_font_file(input, font, report);
-    }
-    PreviewOptions preview;
-    preview.output = options.output.value_or("");
-    preview.scale = options.scale;
-    preview.text = options.text;
-    preview.show = options.show;
-    return preview_table(input, preview, report);
+    if (options.mode == Mode::Image) return convert_image_file(input, image_file_options(options), report);
+    if (options.mode == Mode::Font) return convert_font_file(input, font_file_options(options), report);
+    return preview_table(input, preview_options(options), report);
 }
 
 }  // namespace
@@ -94,7 +72,7 @@ int run_command_line(std::span<const std::string> arguments) {
     Options options;
     std::string problem;
     if (!parse_options(arguments.subspan(arguments.empty() ? 0 : 1), options, problem)) {
-        print_error_line("basconst: " + problem + " (see basconst --help)");
+        print_error_line(usage_error_line(problem));
         return 2;
     }
     switch (options.mode) {
@@ -115,7 +93,7 @@ int run_command_line(std::span<const std::string> arguments) {
     for (const std::string& input : options.inputs) {
         JobReport report;
         const JobResult result = run_mode(options, input, report);
-        report_lines(input, report, result);
+        print_report(input, report, result);
         if (result != JobResult::Done) status = 1;
     }
     return status;

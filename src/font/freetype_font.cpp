@@ -61,7 +61,10 @@ struct Glyph {
 // buffer for a positive pitch, up to it for a negative one.
 const unsigned char* bitmap_row(const FT_Bitmap& bitmap, std::uint32_t y) {
     const std::ptrdiff_t step = bitmap.pitch < 0 ? -static_cast<std::ptrdiff_t>(bitmap.pitch) : bitmap.pitch;
-    const std::ptrdiff_t row = bitmap.pitch < 0 ? static_cast<std::ptrdiff_t>(bitmap.rows) - 1 - y : y;
+    // Signed throughout: where ptrdiff_t is as wide as std::uint32_t
+    // (WebAssembly), mixing them would compute in unsigned.
+    const auto down = static_cast<std::ptrdiff_t>(y);
+    const std::ptrdiff_t row = bitmap.pitch < 0 ? static_cast<std::ptrdiff_t>(bitmap.rows) - 1 - down : down;
     return bitmap.buffer + row * step;
 }
 

@@ -83,8 +83,9 @@ FilePtr open_file(const std::filesystem::path& path, const char* mode) {
 
 namespace {
 
-// Positions as 64-bit numbers: `long` is 32 bits on Windows, too short for a
-// file of 2 GiB or more.
+// Positions as 64-bit numbers: `long` is 32 bits on Windows and in
+// WebAssembly, too short for a file of 2 GiB or more; off_t is 64 bits on
+// both POSIX targets (64-bit Linux, Emscripten).
 #ifdef _WIN32
 std::int64_t tell(std::FILE* file) {
     return _ftelli64(file);
@@ -94,10 +95,10 @@ int seek(std::FILE* file, std::int64_t offset, int origin) {
 }
 #else
 std::int64_t tell(std::FILE* file) {
-    return std::ftell(file);
+    return ftello(file);
 }
 int seek(std::FILE* file, std::int64_t offset, int origin) {
-    return std::fseek(file, offset, origin);
+    return fseeko(file, offset, origin);
 }
 #endif
 

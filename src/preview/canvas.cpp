@@ -23,3 +23,16 @@ void canvas_scaled_row(const Canvas& canvas, std::uint32_t scale, std::uint32_t 
         }
     }
 }
+
+std::string canvas_size_problem(const Canvas& canvas, std::uint32_t scale, const CanvasLimits& limits) {
+    const std::uint64_t width = std::uint64_t{canvas.width} * scale;
+    const std::uint64_t height = std::uint64_t{canvas.height} * scale;
+    const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    if (width == 0 || height == 0) return "the preview would be " + size + ": there is nothing to draw";
+    if (width > limits.max_side || height > limits.max_side || width * height > limits.max_pixels) {
+        return "the preview would be " + size + ", more than " + limits.what + " takes (at most " +
+               std::to_string(limits.max_pixels) + " pixels, " + std::to_string(limits.max_side) +
+               " a side); choose a smaller --scale";
+    }
+    return "";
+}

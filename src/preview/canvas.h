@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "image/picture.h"
@@ -24,6 +25,18 @@ inline Rgb canvas_pixel(const Canvas& canvas, std::uint32_t x, std::uint32_t y) 
     const std::size_t at = 3 * (std::size_t{y} * canvas.width + x);
     return {canvas.pixels[at], canvas.pixels[at + 1], canvas.pixels[at + 2]};
 }
+
+// The largest preview a kind of output takes, in pixels a side and in all;
+// `what` names that output in the message ("a PNG preview").
+struct CanvasLimits {
+    std::uint64_t max_side;
+    std::uint64_t max_pixels;
+    const char* what;
+};
+
+// Why `canvas` with every pixel a `scale` x `scale` block cannot be drawn
+// within `limits` (it has no pixels, or too many), or "" when it can.
+std::string canvas_size_problem(const Canvas& canvas, std::uint32_t scale, const CanvasLimits& limits);
 
 // Row y of the canvas with every pixel repeated `scale` times: width x scale
 // pixels of 3 bytes at `out`. (Each row is repeated `scale` times down by the

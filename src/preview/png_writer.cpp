@@ -50,16 +50,7 @@ bool write_rows(png_structp png, png_infop info, const Canvas& canvas, std::uint
 }  // namespace
 
 std::string png_size_problem(const Canvas& canvas, std::uint32_t scale) {
-    const std::uint64_t width = std::uint64_t{canvas.width} * scale;
-    const std::uint64_t height = std::uint64_t{canvas.height} * scale;
-    const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
-    if (width == 0 || height == 0) return "the preview would be " + size + ": there is nothing to draw";
-    if (width > png_max_side || height > png_max_side || width * height > png_max_pixels) {
-        return "the preview would be " + size + ", more than a PNG preview takes (at most " +
-               std::to_string(png_max_pixels) + " pixels, " + std::to_string(png_max_side) +
-               " a side); choose a smaller --scale";
-    }
-    return "";
+    return canvas_size_problem(canvas, scale, CanvasLimits{png_max_side, png_max_pixels, "a PNG preview"});
 }
 
 bool write_png(const Canvas& canvas, std::uint32_t scale, const ByteSink& sink) {

@@ -1,0 +1,31 @@
+#include "cli/job_options.h"
+
+FontFileOptions font_file_options(const Options& options) {
+    FontFileOptions font;
+    font.output = options.output.value_or("");
+    font.name = options.name;
+    font.source.size = options.size;
+    font.source.face = options.face;
+    font.bff = options.bff;
+    return font;
+}
+
+ImageFileOptions image_file_options(const Options& options) {
+    ImageFileOptions image;
+    image.output = options.output.value_or("");
+    image.name = options.name;
+    image.background =
+        Rgb{static_cast<std::uint8_t>(options.background >> 16), static_cast<std::uint8_t>(options.background >> 8),
+            static_cast<std::uint8_t>(options.background)};
+    image.dither = options.dither;
+    return image;
+}
+
+PreviewOptions preview_options(const Options& options) {
+    PreviewOptions preview;
+    preview.output = options.output.value_or("");
+    preview.scale = options.scale;
+    preview.text = options.text;
+    preview.show = options.show;
+    return preview;
+}

@@ -1,0 +1,155 @@
+#include "web/web_jobs.h"
+
+#include <algorithm>
+#include <new>
+#include <optional>
+
+#include "cli/job_options.h"
+#include "cli/options.h"
+#include "cli/report_lines.h"
+#include "io/byte_sink.h"
+#include "output_naming.h"
+
+namespace {
+
+void take_lines(WebReport& web, const std::string& file, const JobReport& report, JobResult result) {
+    ReportLines lines = report_lines(file, report, result);
+    web.ok = result == JobResult::Done;
+    web.notes = std::move(lines.notes);
+    web.warnings = std::move(lines.warnings);
+    web.error = std::move(lines.error);
+}
+
+// Reads `arguments` (a mode and its options) as the command line does, with
+// the file last: after `--`, so that no file name is taken for an option. The
+// fields are attached with `=`, so that no value is taken for one either.
+bool parse(std::vector<std::string> arguments, const std::string& file_name, Options& options, WebReport& report) {
+    arguments.push_back("--");
+    arguments.push_back(file_name);
+    std::string problem;
+    if (parse_options(arguments, options, problem)) return true;
+    report.ok = false;
+    report.error = usage_error_line(problem);
+    return false;
+}
+
+void add_field(std::vector<std::string>& arguments, const char* option, const std::string& value) {
+    if (!value.empty()) arguments.push_back(std::string(option) + "=" + value);
+}
+
+// The table's name beside the input and its constant, as the command line
+// names them when no --output is given.
+bool name_table(const std::string& file_name, const std::optional<std::string>& name, WebConversion& conversion) {
+    conversion.table_name = output_beside(file_name, ".bas");
+    JobReport report;
+    if (constant_name(conversion.table_name, name, conversion.constant, report.reason)) return true;
+    take_lines(conversion.report, file_name, report, JobResult::InvalidName);
+    return false;
+}
+
+// A failure for want of memory, anywhere the library did not report it itself.
+void no_memory(WebReport& web, const std::string& file, const std::string& what) {
+    JobReport report;
+    report.reason = "no memory " + what;
+    take_lines(web, file, report, JobResult::NoMemory);
+}
+
+// The canvas at `scale` as RGBA, every pixel a scale x scale block.
+void scaled_rgba(const Canvas& canvas, std::uint32_t scale, WebPreview& preview) {
+    preview.width = canvas.width * scale;
+    preview.height = canvas.height * scale;
+    const std::size_t row_bytes = std::size_t{4} * preview.width;
+    preview.rgba.resize(row_bytes * preview.height);
+    std::vector<std::uint8_t> row(std::size_t{3} * preview.width);
+    for (std::uint32_t y = 0; y < canvas.height; ++y) {
+        canvas_scaled_row(canvas, scale, y, row.data());
+        std::uint8_t* out = preview.rgba.data() + row_bytes * y * scale;
+        for (std::size_t x = 0; x < preview.width; ++x) {
+            out[4 * x] = row[3 * x];
+            out[4 * x + 1] = row[3 * x + 1];
+            out[4 * x + 2] = row[3 * x + 2];
+            out[4 * x + 3] = 255;
+        }
+        for (std::uint32_t copy = 1; copy < scale; ++copy) std::copy(out, out + row_bytes, out + row_bytes * copy);
+    }
+}
+
+}  // namespace
+
+WebConversion web_convert_font(std::span<const std::uint8_t> bytes, const std::string& file_name,
+                               const WebFontFields& fields) {
+    WebConversion conversion;
+    try {
+        std::vector<std::string> arguments{"--font"};
+        add_field(arguments, "--size", fields.size);
+        add_field(arguments, "--face", fields.face);
+        add_field(arguments, "--name", fields.name);
+        Options options;
+        if (!parse(arguments, file_name, options, conversion.report)) return conversion;
+        const FontFileOptions font = font_file_options(options);
+        if (!name_table(file_name, font.name, conversion)) return conversion;
+        conversion.bff_name = output_beside(conversion.table_name, ".bff");
+        FontConversion made;
+        JobReport report;
+        const JobResult result =
+            convert_font_bytes(bytes, is_bff_name(file_name), conversion.constant, font.source, made, report);
+        take_lines(conversion.report, file_name, report, result);
+        conversion.table = std::move(made.table);
+        conversion.bff = std::move(made.bff);
+    } catch (const std::bad_alloc&) {
+        conversion = WebConversion{};
+        no_memory(conversion.report, file_name, "to convert it");
+    }
+    return conversion;
+}
+
+WebConversion web_convert_picture(std::span<const std::uint8_t> bytes, const std::string& file_name,
+                                  const WebPictureFields& fields) {
+    WebConversion conversion;
+    try {
+        std::vector<std::string> arguments{"--image"};
+        add_field(arguments, "--background", fields.background);
+        if (fields.dither) arguments.push_back("--dither");
+        add_field(arguments, "--name", fields.name);
+        Options options;
+        if (!parse(arguments, file_name, options, conversion.report)) return conversion;
+        const ImageFileOptions image = image_file_options(options);
+        if (!name_table(file_name, image.name, conversion)) return conversion;
+        ImageConversion made;
+        JobReport report;
+        const JobResult result =
+            convert_image_bytes(bytes, conversion.constant, image, string_sink(conversion.table), made, report);
+        take_lines(conversion.report, file_name, report, result);
+        if (result != JobResult::Done) conversion.table.clear();
+    } catch (const std::bad_alloc&) {
+        conversion = WebConversion{};
+        no_memory(conversion.report, file_name, "to convert it");
+    }
+    return conversion;
+}
+
+WebPreview web_preview(std::string_view table, const std::string& table_name, const WebPreviewFields& fields) {
+    WebPreview preview;
+    try {
+        std::vector<std::string> arguments{"--preview"};
+        add_field(arguments, "--scale", fields.scale);
+        add_field(arguments, "--text", fields.text);
+        Options options;
+        if (!parse(arguments, table_name, options, preview.report)) return preview;
+        PreviewDrawing drawing;
+        JobReport report;
+        JobResult result = draw_table(table, preview_options(options), drawing, report);
+        // Where the command line refuses a PNG too large, the page refuses a
+        // canvas too large, in the same words.
+        if (result == JobResult::Done) {
+            report.reason = canvas_size_problem(drawing.canvas, drawing.scale, web_canvas_limits);
+            if (!report.reason.empty()) result = JobResult::NothingToDraw;
+        }
+        take_lines(preview.report, table_name, report, result);
+        if (result == JobResult::Done) scaled_rgba(drawing.canvas, drawing.scale, preview);
+    } catch (const std::bad_alloc&) {
+        preview = WebPreview{};
+        no_memory(preview.report, table_name, "for the preview");
+    }
+    return preview;
+}

@@ -1,0 +1,88 @@
+// The page's fields, read as the command line's options (text, an empty
+// field for an option not given), and the command line they stand for.
+
+const byId = (id) => document.getElementById(id);
+
+export const form = {
+  file: byId('file'),
+  kindFields: byId('kind-fields'),
+  fontFields: byId('font-fields'),
+  pictureFields: byId('picture-fields'),
+  nameField: byId('name-field'),
+  textField: byId('text-field'),
+  size: byId('size'),
+  face: byId('face'),
+  background: byId('background'),
+  dither: byId('dither'),
+  name: byId('name'),
+  scale: byId('scale'),
+  text: byId('text'),
+  commandLine: byId('command-line'),
+};
+
+export function chosenKind() {
+  return document.querySelector('input[name="kind"]:checked').value;
+}
+
+export function setKind(kind) {
+  for (const radio of document.querySelectorAll('input[name="kind"]')) radio.checked = radio.value === kind;
+}
+
+export function fontFields() {
+  return { size: form.size.value.trim(), face: form.face.value.trim(), name: form.name.value.trim() };
+}
+
+// The colour field gives #rrggbb; --background takes RRGGBB.
+export function pictureFields() {
+  return {
+    background: form.background.value.replace('#', '').toUpperCase(),
+    dither: form.dither.checked,
+    name: form.name.value.trim(),
+  };
+}
+
+// --text is the line as typed: spaces count.
+export function previewFields() {
+  return { scale: form.scale.value.trim(), text: form.text.value };
+}
+
+// Shows the fields that apply to `kind` ('font', 'picture' or 'table');
+// `bff`: a BFF font, which has no size or face.
+export function showFieldsFor(kind, bff) {
+  form.kindFields.disabled = kind === 'table';
+  form.fontFields.hidden = kind !== 'font';
+  form.size.disabled = bff;
+  form.face.disabled = bff;
+  form.pictureFields.hidden = kind !== 'picture';
+  form.nameField.hidden = kind === 'table';
+  form.textField.hidden = kind === 'picture';
+}
+
+// A word as a POSIX shell reads it.
+function quoted(word) {
+  return /^[A-Za-z0-9._\/=+-]+$/.test(word) ? word : `'${word.replaceAll("'", "'\\''")}'`;
+}
+
+// The commands that make the same table and preview.
+export function showCommandLine(kind, fileName, tableName, bffKind) {
+  const convert = ['basconst'];
+  if (kind === 'font') {
+    const fields = fontFields();
+    convert.push('--font', fileName);
+    if (fields.size && !bffKind) convert.push('--size', fields.size);
+    if (fields.face && !bffKind) convert.push('--face', fields.face);
+    if (fields.name) convert.push('--name', fields.name);
+  } else if (kind === 'picture') {
+    const fields = pictureFields();
+    convert.push('--image', fileName);
+    if (fields.background !== '000000') convert.push('--background', fields.background);
+    if (fields.dither) convert.push('--dither');
+    if (fields.name) convert.push('--name', fields.name);
+  }
+  const preview = ['basconst', '--preview', tableName];
+  const fields = previewFields();
+  if (fields.scale) preview.push('--scale', fields.scale);
+  if (fields.text && kind !== 'picture') preview.push('--text', fields.text);
+  const lines = kind === 'table' ? [preview] : [convert, preview];
+  form.commandLine.textContent = lines.map((words) => words.map(quoted).join(' ')).join('\n');
+}

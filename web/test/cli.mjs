@@ -1,0 +1,28 @@
+// The native command line, which the page must match byte for byte: the
+// program named by BASCONST (default: the native build's build/basconst).
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const program = process.env.BASCONST ? path.resolve(process.env.BASCONST) : path.join(root, 'build/basconst');
+
+// Runs basconst with `args` in a fresh folder holding `files` ({ name: bytes }).
+// Gives its exit status, its standard error as lines, and every file in the
+// folder afterwards ({ name: bytes }, the inputs included).
+export function runCli(args, files = {}) {
+  const folder = mkdtempSync(path.join(tmpdir(), 'basconst-web-cli-'));
+  try {
+    for (const [name, bytes] of Object.entries(files)) writeFileSync(path.join(folder, name), bytes);
+    const run = spawnSync(program, args, { cwd: folder, maxBuffer: 1 << 28 });
+    if (run.error) throw new Error(`cannot run ${program} (set BASCONST): ${run.error.message}`);
+    const written = {};
+    for (const name of readdirSync(folder)) written[name] = readFileSync(path.join(folder, name));
+    const stderr = run.stderr.toString('utf8').split('\n').filter((line) => line !== '');
+    return { status: run.status, stderr, files: written };
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}

@@ -1,0 +1,145 @@
+// The page as people use it: its defaults, the keyboard, a phone's screen,
+// the clipboard, no network once loaded, a table dropped to be seen; and the
+// README's screenshot, which this run makes (BASCONST_SCREENSHOT, default
+// docs/images/web_page.png).
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { root, runCli } from './cli.mjs';
+import {
+  canvasPixels, chooseFile, dejavuSansMono, download, example, firstDifference, openPage, setFields, shown,
+  startBrowser,
+} from './page.mjs';
+import { decodeRgbPng } from './png.mjs';
+
+let session;
+before(async () => {
+  session = await startBrowser();
+});
+after(async () => {
+  await session.close();
+});
+
+test('sensible defaults: 12 px and scale 4 for a TrueType font, a larger scale for a small picture', async () => {
+  const { page, problems, context } = await openPage(session);
+  await chooseFile(page, 'DejaVuSansMono.ttf', dejavuSansMono);
+  assert.equal(await page.getByLabel('Pixel size').inputValue(), '12');
+  assert.equal(await page.getByLabel('Scale').inputValue(), '4');
+  assert.equal(await page.getByLabel("Constant's name").getAttribute('placeholder'), 'DejaVuSansMono');
+  const made = runCli(['--font', 'DejaVuSansMono.ttf', '--size', '12'], { 'DejaVuSansMono.ttf': dejavuSansMono });
+  assert.ok((await download(page, /^Download .*\.bas$/)).bytes.equals(made.files['DejaVuSansMono.bas']));
+
+  // The 64 x 48 test card: 6 x 6 squares a pixel, still under 400 pixels a side.
+  await chooseFile(page, 'sample_image.bmp', example('sample_image.bmp'));
+  assert.equal(await page.getByLabel('Scale').inputValue(), '6');
+  const canvas = await canvasPixels(page);
+  assert.deepEqual([canvas.width, canvas.height], [64 * 6, 48 * 6]);
+  // A font has no background; a picture has no pixel size.
+  assert.ok(await page.getByLabel('Background').isVisible());
+  assert.ok(!(await page.getByLabel('Pixel size').isVisible()));
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('keyboard only: every control in order, a download started with the Enter key', async () => {
+  const { page, problems, context } = await openPage(session);
+  await chooseFile(page, 'DejaVuSansMono.ttf', dejavuSansMono);
+  const order = [];
+  await page.locator('body').focus();
+  for (let step = 0; step < 13; step++) {
+    await page.keyboard.press('Tab');
+    order.push(await page.evaluate(() => document.activeElement.id));
+  }
+  // The kind is one radio group, one tab stop; no hidden field (the
+  // picture's) is reached; the preview's fields come last.
+  assert.deepEqual(order, [
+    'file', 'kind-font', 'size', 'face', 'name', 'command-line', 'download-table', 'download-bff', 'copy-table',
+    'table-text-toggle', 'scale', 'text', '',
+  ]);
+  await page.getByRole('button', { name: /^Download .*\.bas$/ }).focus();
+  const [file] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
+  assert.equal(file.suggestedFilename(), 'DejaVuSansMono.bas');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('a phone: the page fits the screen, the preview keeps its own size and square pixels', async () => {
+  const { page, problems, context } = await openPage(session, { width: 375, height: 740 });
+  await chooseFile(page, 'sample_logo.png', example('sample_logo.png'));
+  await setFields(page, { Scale: '8' });
+  const layout = await page.evaluate(() => {
+    const canvas = document.getElementById('preview');
+    const box = canvas.getBoundingClientRect();
+    return {
+      pageWidth: document.documentElement.scrollWidth,
+      screenWidth: document.documentElement.clientWidth,
+      canvas: [canvas.width, canvas.height, box.width, box.height],
+      rendering: getComputedStyle(canvas).imageRendering,
+    };
+  });
+  assert.ok(layout.pageWidth <= layout.screenWidth, `the page is ${layout.pageWidth} px wide`);
+  assert.deepEqual(layout.canvas, [96 * 8, 64 * 8, 96 * 8, 64 * 8]);
+  assert.equal(layout.rendering, 'pixelated');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('the table copied to the clipboard is the command line\'s table', async () => {
+  const { page, problems, context } = await openPage(session);
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: session.server.url });
+  await chooseFile(page, 'sample_logo.png', example('sample_logo.png'));
+  await setFields(page, { Background: '#ffffff', Dither: true });
+  await page.getByRole('button', { name: 'Copy the table' }).click();
+  await page.getByText('Copied.').waitFor();
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  const made = runCli(['--image', 'sample_logo.png', '--background', 'FFFFFF', '--dither'], {
+    'sample_logo.png': example('sample_logo.png'),
+  });
+  assert.equal(copied, made.files['sample_logo.bas'].toString('latin1'));
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('once loaded, the page needs no network: only its own files were asked for', async () => {
+  const { page, problems, context } = await openPage(session);
+  const asked = new Set(session.server.requests);
+  await context.route('**/*', (route) => route.abort());
+  await chooseFile(page, 'DejaVuSansMono.ttf', dejavuSansMono);
+  await setFields(page, { 'Pixel size': '14', 'A line of text': 'offline' });
+  assert.equal((await shown(page)).error, '');
+  assert.ok((await canvasPixels(page)).width > 0);
+  const pageFiles = ['/', '/style.css', '/app.js', '/converter.js', '/files.js', '/form.js', '/preview.js',
+    '/basconst.js', '/basconst.wasm'];
+  assert.deepEqual([...asked].sort(), pageFiles.sort());
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('a table dropped on the page is drawn as --preview draws it, at its default scale', async () => {
+  const { page, problems, context } = await openPage(session);
+  const made = runCli(['--font', 'DejaVuSansMono.ttf', '--size', '10', '-o', 'mono.bas'], {
+    'DejaVuSansMono.ttf': dejavuSansMono,
+  });
+  await chooseFile(page, 'mono.bas', made.files['mono.bas']);
+  assert.equal(await page.getByLabel('Scale').inputValue(), '');
+  await setFields(page, { 'A line of text': 'Mono 10' });
+  const drawn = runCli(['--preview', 'mono.bas', '--text', 'Mono 10'], { 'mono.bas': made.files['mono.bas'] });
+  assert.equal(firstDifference(await canvasPixels(page), decodeRgbPng(drawn.files['mono.png'])), null);
+  assert.deepEqual((await shown(page)).previewNotes, drawn.stderr);
+  // Nothing was made: nothing to download.
+  assert.ok(await page.getByRole('button', { name: /^Download .*\.bas$/ }).isDisabled());
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('the README\'s screenshot: the sample font\'s sheet of glyphs', async () => {
+  const { page, problems, context } = await openPage(session, { width: 1200, height: 820 });
+  await chooseFile(page, 'sample_font.bff', example('sample_font.bff'));
+  await setFields(page, { 'A line of text': '', Scale: '3' });
+  await page.evaluate(() => document.activeElement.blur());
+  const file = process.env.BASCONST_SCREENSHOT ?? path.join(root, 'docs/images/web_page.png');
+  await page.screenshot({ path: file });
+  assert.deepEqual(problems, []);
+  await context.close();
+});
