@@ -391,6 +391,11 @@ void copy_dejavu(const fs::path& folder, const char* name) {
     if (fs::exists(dejavu_mono)) fs::copy_file(dejavu_mono, folder / name);
 }
 
+// A FON file of two sizes, each a face: 10 px, then 14 px.
+void write_sizes_fon(const fs::path& folder) {
+    test::write_file(folder / "sizes.fon", test::fon_file(two_raster_sizes()));
+}
+
 const FontRefusal font_refusals[] = {
     {"NotAFont",
      {"--font", "junk.dat", "--size", "8"},
@@ -405,6 +410,14 @@ const FontRefusal font_refusals[] = {
      {"--font", "bitmap.bdf", "--size", "12"},
      [](const fs::path& f) { test::write_file(f / "bitmap.bdf", test::bdf_font(test::random_bdf_glyphs(1), 7, 2)); },
      "the font has no strike of 12 px; it has 9 px"},
+    {"StrikeInAnotherFace",
+     {"--font", "sizes.fon", "--size", "14"},
+     write_sizes_fon,
+     "face 0 has no strike of 14 px, only 10 px; face 1 has one: give --face 1"},
+    {"StrikeInNoFace",
+     {"--font", "sizes.fon", "--size", "12", "--face", "1"},
+     write_sizes_fon,
+     "no face has a strike of 12 px: face 0 has 10 px, face 1 has 14 px"},
     {"CellsTooLarge",
      {"--font", "mono.ttf", "--size", "400"},
      [](const fs::path& f) { copy_dejavu(f, "mono.ttf"); },
