@@ -1,17 +1,21 @@
 // --font on the fonts people have: bitmap fonts the tests write themselves
-// (BDF, and PCF made from it with bdftopcf), TrueType from Debian's
-// fonts-dejavu-core, and BFF; each run as a user would, in a fresh folder,
-// and the table read back with the table reader.
+// (BDF, PCF made from it with bdftopcf, Windows FNT and FON), TrueType from
+// Debian's fonts-dejavu-core, collections and WOFF files the tests make of
+// it, and BFF; each run as a user would, in a fresh folder, and the table
+// read back with the table reader.
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "fixtures.h"
+#include "font_containers.h"
 #include "font/font_table_reader.h"
 #include "run_program.h"
 
@@ -21,6 +25,8 @@ using Args = std::vector<std::string>;
 namespace fs = std::filesystem;
 
 const char* const dejavu_mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+const char* const dejavu_sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const dejavu_serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 
 FontTableContents read_table(const fs::path& path) {
     FontTableContents table;
@@ -193,6 +199,156 @@ TEST(FontSources, TrueTypeGlyphsAreFreeTypesMonochromeRendering) {
     FT_Done_FreeType(library);
 }
 
+// Windows raster fonts, version 2 (16-bit glyph offsets) and 3 (32-bit),
+// glyphs up to three 8-column strips wide: every glyph's bits come back bit
+// for bit, each advance is the glyph's width, and a code outside the font's
+// range of characters is blank.
+struct FntCase {
+    const char* name;
+    std::uint16_t version;
+    std::uint8_t first;
+    std::uint8_t last;
+    std::uint16_t pixel_height;
+    std::uint16_t ascent;
+};
+
+std::ostream& operator<<(std::ostream& out, const FntCase& c) {
+    return out << c.name;
+}
+
+class FntTest : public testing::TestWithParam<FntCase> {};
+
+TEST_P(FntTest, BitmapsAndWidthsComeBackBitForBit) {
+    const FntCase& c = GetParam();
+    const test::FntFont font = test::random_fnt_font(c.version, c.first, c.last, c.pixel_height, c.ascent, c.first);
+    test::TempDir dir;
+    test::write_file(dir / "raster.fnt", test::fnt_file(font));
+    const test::RunResult result = test::run_basconst({"--font", "raster.fnt"}, dir.path);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const FontTableContents table = read_table(dir / "raster.bas");
+    expect_bitmaps(table, font.glyphs, c.ascent);
+    std::uint32_t widest = 0;
+    for (const test::BdfGlyph& glyph : font.glyphs) widest = std::max(widest, glyph.width());
+    EXPECT_EQ(table.metrics.glyph_width, widest);
+    EXPECT_EQ(table.metrics.glyph_height, c.pixel_height);
+    const std::uint32_t outside = 95 - (c.last - c.first + 1u);
+    for (std::uint32_t code = 32; code <= 126; ++code) {
+        if (code >= c.first && code <= c.last) continue;
+        EXPECT_EQ(ink_of(table, code - 32), 0u) << "code " << code;
+        EXPECT_EQ(table.record(code - 32)[0], 0) << "code " << code;
+    }
+    if (outside != 0) {
+        EXPECT_NE(result.errors.find("the font has no glyph for " + std::to_string(outside) + " characters"),
+                  std::string::npos)
+            << result.errors;
+    }
+}
+
+const FntCase fnt_cases[] = {
+    {"Version2AllCodes", 0x200, 32, 126, 12, 9},
+    {"Version3AllCodes", 0x300, 32, 126, 13, 10},
+    {"Version2FromZeroToZ", 0x200, '0', 'Z', 9, 7},
+};
+
+INSTANTIATE_TEST_SUITE_P(FontSources, FntTest, testing::ValuesIn(fnt_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two Windows raster fonts, of 10 px (version 2) and 14 px (version 3).
+std::vector<test::Bytes> two_raster_sizes() {
+    return {test::fnt_file(test::random_fnt_font(0x200, 32, 126, 10, 8, 5)),
+            test::fnt_file(test::random_fnt_font(0x300, 32, 126, 14, 11, 6))};
+}
+
+// The faces of a file that holds several: without --face and with --face 0
+// the table of the first face's own file, with --face 1 that of the second;
+// a face past the last is refused and nothing is written.
+struct CollectionCase {
+    const char* name;
+    const char* collection;      // the file holding the faces
+    const char* face_extension;  // of each face's own file
+    Args size;
+    // Each face's own file; none when the fonts it is made of are not
+    // installed.
+    std::function<std::vector<test::Bytes>()> faces;
+    std::function<test::Bytes(const std::vector<test::Bytes>&)> collect;
+};
+
+std::ostream& operator<<(std::ostream& out, const CollectionCase& c) {
+    return out << c.name;
+}
+
+class CollectionTest : public testing::TestWithParam<CollectionCase> {};
+
+TEST_P(CollectionTest, EachFaceGivesTheTableOfItsOwnFile) {
+    const CollectionCase& c = GetParam();
+    const std::vector<test::Bytes> faces = c.faces();
+    if (faces.empty()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    test::TempDir dir;
+    const std::string first = std::string("first") + c.face_extension;
+    const std::string second = std::string("second") + c.face_extension;
+    test::write_file(dir / first, faces[0]);
+    test::write_file(dir / second, faces[1]);
+    test::write_file(dir / c.collection, c.collect(faces));
+    const auto convert = [&](Args arguments) {
+        arguments.insert(arguments.end(), c.size.begin(), c.size.end());
+        arguments.insert(arguments.end(), {"--name", "font", "-o", "out.bas"});
+        const test::RunResult result = test::run_basconst(arguments, dir.path);
+        EXPECT_EQ(result.status, 0) << arguments[1] << ": " << result.errors;
+        std::string table = result.status == 0 ? test::read_file(dir / "out.bas") : "";
+        fs::remove(dir / "out.bas");
+        return table;
+    };
+    const std::string first_table = convert({"--font", first});
+    const std::string second_table = convert({"--font", second});
+    ASSERT_NE(first_table, second_table);
+    EXPECT_EQ(convert({"--font", c.collection}), first_table);
+    EXPECT_EQ(convert({"--font", c.collection, "--face", "0"}), first_table);
+    EXPECT_EQ(convert({"--font", c.collection, "--face", "1"}), second_table);
+
+    const Args before = test::folder_entries(dir.path);
+    Args past = {"--font", c.collection, "--face", "2"};
+    past.insert(past.end(), c.size.begin(), c.size.end());
+    const test::RunResult result = test::run_basconst(past, dir.path);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, std::string("basconst: ") + c.collection +
+                                 ": the file has 2 faces, numbered from 0; there is no face 2\n");
+    EXPECT_EQ(test::folder_entries(dir.path), before);
+}
+
+const CollectionCase collection_cases[] = {
+    {"TrueTypeCollection",
+     "fonts.ttc",
+     ".ttf",
+     {"--size", "12"},
+     [] {
+         if (!fs::exists(dejavu_mono) || !fs::exists(dejavu_serif)) return std::vector<test::Bytes>{};
+         return std::vector<test::Bytes>{test::read_bytes(dejavu_mono), test::read_bytes(dejavu_serif)};
+     },
+     test::truetype_collection},
+    {"WindowsFon", "fonts.fon", ".fnt", {}, two_raster_sizes, test::fon_file},
+};
+
+INSTANTIATE_TEST_SUITE_P(FontSources, CollectionTest, testing::ValuesIn(collection_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A TrueType font as WOFF, its tables zlib-compressed (the small ones stored
+// as they are): the table of the TrueType font itself.
+TEST(FontSources, WoffGivesTheTableOfItsTrueTypeFont) {
+    if (!fs::exists(dejavu_sans)) GTEST_SKIP() << dejavu_sans << " is not installed (Debian: fonts-dejavu-core)";
+    test::TempDir dir;
+    const test::Bytes truetype = test::read_bytes(dejavu_sans);
+    const test::Bytes woff = test::woff_font(truetype);
+    ASSERT_LT(woff.size(), truetype.size());
+    test::write_file(dir / "sans.ttf", truetype);
+    test::write_file(dir / "sans.woff", woff);
+    for (const char* file : {"sans.ttf", "sans.woff"}) {
+        const test::RunResult result = test::run_basconst(
+            {"--font", file, "--size", "11", "--name", "sans", "-o", std::string(file) + ".bas"}, dir.path);
+        ASSERT_EQ(result.status, 0) << file << ": " << result.errors;
+    }
+    EXPECT_EQ(test::read_file(dir / "sans.woff.bas"), test::read_file(dir / "sans.ttf.bas"));
+}
+
 TEST(FontSources, TheBffFileConvertsWithDashFToTheSameTable) {
     if (!fs::exists(dejavu_mono)) GTEST_SKIP() << dejavu_mono << " is not installed (Debian: fonts-dejavu-core)";
     test::TempDir dir;
@@ -235,6 +391,11 @@ void copy_dejavu(const fs::path& folder, const char* name) {
     if (fs::exists(dejavu_mono)) fs::copy_file(dejavu_mono, folder / name);
 }
 
+// A FON file of two sizes, each a face: 10 px, then 14 px.
+void write_sizes_fon(const fs::path& folder) {
+    test::write_file(folder / "sizes.fon", test::fon_file(two_raster_sizes()));
+}
+
 const FontRefusal font_refusals[] = {
     {"NotAFont",
      {"--font", "junk.dat", "--size", "8"},
@@ -249,6 +410,14 @@ const FontRefusal font_refusals[] = {
      {"--font", "bitmap.bdf", "--size", "12"},
      [](const fs::path& f) { test::write_file(f / "bitmap.bdf", test::bdf_font(test::random_bdf_glyphs(1), 7, 2)); },
      "the font has no strike of 12 px; it has 9 px"},
+    {"StrikeInAnotherFace",
+     {"--font", "sizes.fon", "--size", "14"},
+     write_sizes_fon,
+     "face 0 has no strike of 14 px, only 10 px; face 1 has one: give --face 1"},
+    {"StrikeInNoFace",
+     {"--font", "sizes.fon", "--size", "12", "--face", "1"},
+     write_sizes_fon,
+     "no face has a strike of 12 px: face 0 has 10 px, face 1 has 14 px"},
     {"CellsTooLarge",
      {"--font", "mono.ttf", "--size", "400"},
      [](const fs::path& f) { copy_dejavu(f, "mono.ttf"); },

@@ -95,9 +95,54 @@ void copy_bitmap(const FT_Bitmap& bitmap, Glyph& glyph) {
     }
 }
 
+// A bitmap face's strikes, as "10, 12 px".
+std::string strike_heights(FT_Face face) {
+    std::string heights;
+    for (FT_Int strike = 0; strike < face->num_fixed_sizes; ++strike) {
+        heights += (heights.empty() ? "" : ", ") + std::to_string(face->available_sizes[strike].height);
+    }
+    return heights + " px";
+}
+
+bool has_strike(FT_Face face, std::uint32_t height) {
+    for (FT_Int strike = 0; strike < face->num_fixed_sizes; ++strike) {
+        if (static_cast<std::uint32_t>(face->available_sizes[strike].height) == height) return true;
+    }
+    return false;
+}
+
+// The faces looked at for a strike the chosen face lacks. A FON file's faces
+// are mostly its sizes, a handful of them.
+constexpr FT_Long largest_faces_surveyed = 64;
+
+// Why face `number` of a file of several faces has no strike of `height`
+// px: the first other face that has one, or else what every face has.
+std::string strike_in_other_faces(FT_Library library, std::span<const std::uint8_t> file, FT_Face chosen,
+                                  std::uint32_t number, std::uint32_t height) {
+    const std::string px = std::to_string(height) + " px";
+    const std::string plain =
+        "face " + std::to_string(number) + " has no strike of " + px + ", only " + strike_heights(chosen);
+    std::string every;
+    const FT_Long surveyed = std::min<FT_Long>(chosen->num_faces, largest_faces_surveyed);
+    for (FT_Long other = 0; other < surveyed; ++other) {
+        FT_Face raw = nullptr;
+        if (FT_New_Memory_Face(library, file.data(), static_cast<FT_Long>(file.size()), other, &raw) != 0) continue;
+        const FacePtr face(raw);
+        if (face->num_fixed_sizes <= 0) continue;
+        if (has_strike(face.get(), height)) {
+            return plain + "; face " + std::to_string(other) + " has one: give --face " + std::to_string(other);
+        }
+        every += (every.empty() ? "" : ", face ") + std::to_string(other) + " has " + strike_heights(face.get());
+    }
+    if (surveyed < chosen->num_faces || every.empty()) return plain;
+    return "no face has a strike of " + px + ": face " + every;
+}
+
 // Sets the face's size: a pixel size for a scalable font, a strike for a
-// bitmap font.
-bool choose_size(FT_Face face, const FontSourceOptions& options, std::uint32_t& size, std::string& problem) {
+// bitmap font (`file` and `library` to tell which other face of a file of
+// several has the strike asked for).
+bool choose_size(FT_Library library, std::span<const std::uint8_t> file, FT_Face face, const FontSourceOptions& options,
+                 std::uint32_t& size, std::string& problem) {
     if (FT_IS_SCALABLE(face)) {
         if (!options.size) {
             problem = "a scalable font needs --size PX, the pixel size to draw it at";
@@ -114,7 +159,6 @@ bool choose_size(FT_Face face, const FontSourceOptions& options, std::uint32_t& 
         problem = "the font has neither outlines nor bitmaps to draw";
         return false;
     }
-    std::string sizes;
     for (FT_Int strike = 0; strike < face->num_fixed_sizes; ++strike) {
         const std::uint32_t height = static_cast<std::uint32_t>(face->available_sizes[strike].height);
         if (!options.size || *options.size == height) {
@@ -126,9 +170,10 @@ bool choose_size(FT_Face face, const FontSourceOptions& options, std::uint32_t& 
             size = height;
             return true;
         }
-        sizes += (sizes.empty() ? "" : ", ") + std::to_string(height);
     }
-    problem = "the font has no strike of " + std::to_string(*options.size) + " px; it has " + sizes + " px";
+    problem = face->num_faces > 1 ? strike_in_other_faces(library, file, face, options.face, *options.size)
+                                  : "the font has no strike of " + std::to_string(*options.size) + " px; it has " +
+                                        strike_heights(face);
     return false;
 }
 
@@ -257,7 +302,7 @@ bool draw_font_grid(std::span<const std::uint8_t> file, const FontSourceOptions&
         return false;
     }
     std::uint32_t size = 0;
-    if (!choose_size(face.get(), options, size, problem)) return false;
+    if (!choose_size(library.get(), file, face.get(), options, size, problem)) return false;
 
     std::vector<Glyph> glyphs;
     if (!draw_glyphs(face.get(), glyphs, grid.missing, problem)) return false;
