@@ -11,8 +11,6 @@
 #include <string>
 #include <system_error>
 
-#include "io/memory_advice.h"
-
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -114,8 +112,6 @@ std::optional<std::uint64_t> remaining_file_bytes(std::FILE* file) {
 // The step in which a source of unknown length is read, so that a claim of
 // gigabytes costs at most about this much before the source runs out.
 constexpr std::size_t unknown_length_step = std::size_t{1} << 20;
-// Buffers from this size on are worth backing with large pages.
-constexpr std::uint64_t large_buffer = std::uint64_t{2} << 20;
 
 // Moves up to `count` bytes from the source to `into`; fewer only at its end
 // or on a read error.
@@ -169,10 +165,8 @@ ReadResult read_bytes(ByteSource& source, ByteBuffer& bytes, std::uint64_t count
     const auto wanted = static_cast<std::size_t>(count);
     try {
         if (source.remaining) {
-            // The bytes are there: one buffer of exactly their size, its
-            // pages asked for before anything is written to them.
+            // The bytes are there: one buffer of exactly their size.
             bytes.reserve(start + wanted);
-            if (count >= large_buffer) prefer_large_pages(bytes.data() + start, wanted);
             bytes.resize(start + wanted);
             if (pull(source, bytes.data() + start, wanted) == wanted) return ReadResult::Complete;
         } else {

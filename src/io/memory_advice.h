@@ -10,3 +10,6 @@
 // sixth of the time of converting a 4096 x 4096 picture. Elsewhere, or when
 // the system declines, nothing happens: it is a hint only.
 void prefer_large_pages(void* data, std::size_t size);
+
+// From this size on a buffer is worth the advice (one large page).
+inline constexpr std::size_t large_buffer_bytes = std::size_t{2} << 20;
