@@ -637,7 +637,7 @@ TEST(BmpPictureMemory, RowsTheFileCannotHoldAllocateNothing) {
 
 // An RLE picture may be far larger than its file: 3000 x 2000 pixels, all
 // passed over by the end-of-bitmap code; and without memory for it, NoMemory.
-TEST(BmpPictureMemory, RlePicturesAreBoundOnlyByTheirSides) {
+TEST(BmpPictureMemory, RlePicturesMayBeFarLargerThanTheirData) {
     TestBmpVariant file = test::encode_bmp(map_picture({"."}, {}), palette_encoding(40, 8, 2, 1));
     file.width = 3000;
     file.height = 2000;
@@ -656,6 +656,35 @@ TEST(BmpPictureMemory, RlePicturesAreBoundOnlyByTheirSides) {
     EXPECT_FALSE(refused.reason.empty());
     EXPECT_TRUE(refused.picture.rgba.empty());
     EXPECT_EQ(refused.picture.width, 0u);
+}
+
+// Past 16,777,216 pixels an RLE picture needs a byte of data for every 256
+// pixels: 5000 x 4000 pixels from one end-of-bitmap code (about 80 MB of
+// RGBA) are refused before anything is allocated for them; 65,535 x 257
+// pixels drawn by runs of 255 (127 pixels a byte) are read.
+TEST(BmpPictureMemory, LargeRlePicturesNeedDataInProportion) {
+    TestBmpVariant skipped = test::encode_bmp(map_picture({"."}, {}), palette_encoding(40, 8, 2, 1));
+    skipped.width = 5000;
+    skipped.height = 4000;
+    for (const bool unknown_length : {false, true}) {
+        const Watched got = watched_read(skipped.bytes(), 2 * megabyte, unknown_length);
+        EXPECT_EQ(got.status, BmpStatus::UnsupportedFormat) << got.reason;
+        EXPECT_NE(got.reason.find("2 bytes of RLE data for 5000 x 4000 pixels"), std::string::npos) << got.reason;
+        EXPECT_LE(got.largest, megabyte);
+    }
+
+    TestBmpVariant runs = test::encode_bmp(map_picture({"."}, {}), palette_encoding(40, 8, 2, 1));
+    runs.width = 65535;
+    runs.height = 257;
+    runs.pixels.clear();
+    for (std::uint32_t y = 0; y < 257; ++y) {
+        for (std::uint32_t x = 0; x < 65535; x += 255) runs.pixels.insert(runs.pixels.end(), {255, 1});
+        runs.pixels.insert(runs.pixels.end(), {0, std::uint8_t(y + 1 < 257 ? 0 : 1)});
+    }
+    const Watched read = watched_read(runs.bytes(), std::numeric_limits<std::size_t>::max());
+    ASSERT_EQ(read.status, BmpStatus::Success) << read.reason;
+    EXPECT_EQ(read.picture.width, 65535u);
+    EXPECT_FALSE(read.picture.has_alpha);
 }
 
 TEST(BmpPictureMemory, ThePictureAndTheRowsAreAllThatIsHeld) {

@@ -482,6 +482,12 @@ bool picture_bytes(const PictureLayout& layout, const ByteBuffer& rgba, std::siz
     return true;
 }
 
+// RLE pictures larger than this need data in proportion to their pixels:
+// runs of 255 pixels in two bytes give 127.5 pixels a byte, so only skipped
+// pixels can reach the ratio.
+constexpr std::uint64_t rle_pixels_whatever_the_data = std::uint64_t{1} << 24;
+constexpr std::uint64_t rle_pixels_per_data_byte = 256;
+
 BmpStatus read_pixels(ByteSource& source, const PictureLayout& layout, BmpPicture& picture, std::string& reason) {
     std::size_t bytes = 0;
     if (!picture_bytes(layout, picture.rgba, bytes)) {
@@ -493,6 +499,14 @@ BmpStatus read_pixels(ByteSource& source, const PictureLayout& layout, BmpPictur
         ByteBuffer data;
         if (const ReadResult got = read_all(source, data); got != ReadResult::Complete) {
             return region_refusal(got, reason, "its RLE data");
+        }
+        const std::uint64_t pixels = std::uint64_t{layout.width} * layout.height;
+        if (pixels > rle_pixels_whatever_the_data && pixels / rle_pixels_per_data_byte > data.size()) {
+            return refuse(reason, BmpStatus::UnsupportedFormat,
+                          std::to_string(data.size()) + " bytes of RLE data for " + number(layout.width) + " x " +
+                              number(layout.height) + " pixels: past " + std::to_string(rle_pixels_whatever_the_data) +
+                              " pixels, an RLE picture needs a byte of data for every " +
+                              std::to_string(rle_pixels_per_data_byte) + " pixels");
         }
         picture.rgba.assign(bytes, 0);
         return decode_rle(data, layout, picture.rgba, reason);

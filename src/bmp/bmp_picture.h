@@ -103,8 +103,13 @@
 // are read through read_bytes, which refuses a claim past a known length at
 // once (and reads a source of unknown length in growing steps) before the
 // picture is allocated. RLE data may legitimately paint a picture larger than
-// the file, so its size is bounded only by the 65,535-a-side limit. Memory is
-// the picture (4 bytes a pixel) plus the file's pixel data.
+// the file: a run of 255 pixels takes two bytes, and the codes that skip
+// pixels (left transparent) take a few bytes however far they skip. A
+// picture of up to 16,777,216 pixels (4096 x 4096, 64 MiB) is read whatever
+// its data; a larger one only with at least a byte of RLE data for every 256
+// pixels, which every picture drawn by runs has, so that a file of a few
+// bytes cannot demand gigabytes (UnsupportedFormat otherwise). Memory is the
+// picture (4 bytes a pixel) plus the file's pixel data.
 //
 // -- Use ---------------------------------------------------------------------------
 //
