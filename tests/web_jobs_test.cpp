@@ -250,4 +250,17 @@ TEST(WebPreview, RefusesACanvasTooLargeForTheBrowser) {
     EXPECT_EQ(largest_drawn.rgba.size(), std::size_t{4} * sheet.width * largest * sheet.height * largest);
 }
 
+// A picture whose table the page cannot draw even at scale 1 is not told to
+// choose a smaller scale.
+TEST(WebPreview, APictureTooWideAtScaleOneSaysSo) {
+    const test::RgbaPicture picture{16385, 1, std::vector<test::Rgba>(16385, test::Rgba{200, 100, 50, 255})};
+    const test::Bytes bmp = test::encode_bmp(picture, test::BmpEncoding{}).bytes();
+    const WebConversion table = web_convert_picture(span_of(bmp), "wide.bmp", {});
+    ASSERT_TRUE(table.report.ok) << table.report.error;
+    const WebPreview preview = web_preview(table.table, "wide.bas", {"1", ""});
+    EXPECT_EQ(preview.report.error,
+              "basconst: wide.bas: the preview would be 16385 x 1 pixels, more than a preview in the browser takes "
+              "(at most 16777216 pixels, 16384 a side); the table is too large to preview, even at --scale 1");
+}
+
 }  // namespace

@@ -31,8 +31,8 @@ std::string canvas_size_problem(const Canvas& canvas, std::uint32_t scale, const
     if (width == 0 || height == 0) return "the preview would be " + size + ": there is nothing to draw";
     if (width > limits.max_side || height > limits.max_side || width * height > limits.max_pixels) {
         return "the preview would be " + size + ", more than " + limits.what + " takes (at most " +
-               std::to_string(limits.max_pixels) + " pixels, " + std::to_string(limits.max_side) +
-               " a side); choose a smaller --scale";
+               std::to_string(limits.max_pixels) + " pixels, " + std::to_string(limits.max_side) + " a side); " +
+               (scale > 1 ? "choose a smaller --scale" : "the table is too large to preview, even at --scale 1");
     }
     return "";
 }
