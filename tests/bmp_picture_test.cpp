@@ -660,7 +660,8 @@ TEST(BmpPictureMemory, RlePicturesMayBeFarLargerThanTheirData) {
 
 // Past 16,777,216 pixels an RLE picture needs a byte of data for every 256
 // pixels: 5000 x 4000 pixels from one end-of-bitmap code (about 80 MB of
-// RGBA) are refused before anything is allocated for them; 65,535 x 257
+// RGBA) are refused before anything is allocated for them, 4096 x 4096 are
+// read; 65,535 x 257
 // pixels drawn by runs of 255 (127 pixels a byte) are read.
 TEST(BmpPictureMemory, LargeRlePicturesNeedDataInProportion) {
     TestBmpVariant skipped = test::encode_bmp(map_picture({"."}, {}), palette_encoding(40, 8, 2, 1));
@@ -672,6 +673,12 @@ TEST(BmpPictureMemory, LargeRlePicturesNeedDataInProportion) {
         EXPECT_NE(got.reason.find("2 bytes of RLE data for 5000 x 4000 pixels"), std::string::npos) << got.reason;
         EXPECT_LE(got.largest, megabyte);
     }
+
+    // 4096 x 4096 pixels, the most read whatever the data.
+    skipped.width = 4096;
+    skipped.height = 4096;
+    const Watched most = watched_read(skipped.bytes(), std::numeric_limits<std::size_t>::max());
+    EXPECT_EQ(most.status, BmpStatus::Success) << most.reason;
 
     TestBmpVariant runs = test::encode_bmp(map_picture({"."}, {}), palette_encoding(40, 8, 2, 1));
     runs.width = 65535;

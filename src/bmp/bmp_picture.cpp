@@ -504,8 +504,9 @@ BmpStatus read_pixels(ByteSource& source, const PictureLayout& layout, BmpPictur
         if (pixels > rle_pixels_whatever_the_data && pixels / rle_pixels_per_data_byte > data.size()) {
             return refuse(reason, BmpStatus::UnsupportedFormat,
                           std::to_string(data.size()) + " bytes of RLE data for " + number(layout.width) + " x " +
-                              number(layout.height) + " pixels: past " + std::to_string(rle_pixels_whatever_the_data) +
-                              " pixels, an RLE picture needs a byte of data for every " +
+                              number(layout.height) + " pixels: an RLE picture of more than " +
+                              std::to_string(rle_pixels_whatever_the_data) +
+                              " pixels is read only with at least a byte of data for every " +
                               std::to_string(rle_pixels_per_data_byte) + " pixels");
         }
         picture.rgba.assign(bytes, 0);
