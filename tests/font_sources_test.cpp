@@ -362,6 +362,24 @@ TEST(FontSources, TheBffFileConvertsWithDashFToTheSameTable) {
     EXPECT_EQ(test::read_file(dir / "mono.bas"), table);
 }
 
+// With --bff the table and the BFF file come together or not at all: a file
+// size limit that the table fits but the BFF file (the 16 px font's grid,
+// 3 bytes a pixel) does not leaves the earlier table and no new file.
+TEST(FontSources, WithBffBothFilesOrNeither) {
+    if (!fs::exists(dejavu_mono)) GTEST_SKIP() << dejavu_mono << " is not installed (Debian: fonts-dejavu-core)";
+    if (!test::file_size_limit_supported) GTEST_SKIP() << "no file size limit on this platform";
+    test::TempDir dir;
+    fs::copy_file(dejavu_mono, dir / "mono.ttf");
+    test::write_file(dir / "mono.bas", std::string("the table of an earlier run"));
+    test::RunOptions limit;
+    limit.file_size_limit = 20000;
+    const test::RunResult result = test::run_basconst({"--font", "mono.ttf", "--size", "16", "--bff"}, dir.path, limit);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.errors.ends_with("basconst: mono.ttf: cannot write mono.bff\n")) << result.errors;
+    EXPECT_EQ(test::folder_entries(dir.path), (Args{"mono.bas", "mono.ttf"}));
+    EXPECT_EQ(test::read_file(dir / "mono.bas"), "the table of an earlier run");
+}
+
 // A BFF font goes through the BFF reader and packer as -f takes it: the same
 // table, apart from its name.
 TEST(FontSources, ABffFontGivesTheTableOfDashF) {

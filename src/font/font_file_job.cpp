@@ -43,6 +43,13 @@ JobResult pack_drawn(std::span<const std::uint8_t> file, const FontSourceOptions
     return JobResult::Done;
 }
 
+// `bytes` into the temporary file of `name`, closed but not yet in place.
+bool write_unfinished(ReplacingFile& file, const std::string& name, std::span<const std::uint8_t> bytes) {
+    return replacing_file_open(file, path_from_name(name)) &&
+           replacing_file_sink(file)(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) &&
+           replacing_file_finish(file);
+}
+
 }  // namespace
 
 bool is_bff_name(const std::string& path) {
@@ -97,16 +104,24 @@ JobResult convert_font_file(const std::string& path, const FontFileOptions& opti
         made != JobResult::Done) {
         return made;
     }
+    // With --bff the table and the BFF file are both written in full before
+    // either replaces its target, so that a failed write leaves neither.
     const std::span<const std::uint8_t> table(reinterpret_cast<const std::uint8_t*>(result.table.data()),
                                               result.table.size());
-    if (!write_file_bytes(path_from_name(output), table))
+    ReplacingFile table_file;
+    ReplacingFile bff_file;
+    if (!write_unfinished(table_file, output, table)) {
         return job_failed(report, JobResult::WriteFailed, "cannot write " + output);
+    }
+    if (options.bff && !write_unfinished(bff_file, bff_path, result.bff)) {
+        return job_failed(report, JobResult::WriteFailed, "cannot write " + bff_path);
+    }
+    if (!replacing_file_commit(table_file)) return job_failed(report, JobResult::WriteFailed, "cannot write " + output);
     report.notes.push_back("wrote " + output + " (constant " + constant + "$, " + std::to_string(result.record_count) +
                            " records of " + std::to_string(result.bytes_per_glyph) + " bytes)");
     if (options.bff) {
-        if (!write_file_bytes(path_from_name(bff_path), result.bff)) {
+        if (!replacing_file_commit(bff_file))
             return job_failed(report, JobResult::WriteFailed, "cannot write " + bff_path);
-        }
         report.notes.push_back("wrote " + bff_path);
     }
     return JobResult::Done;

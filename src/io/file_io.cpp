@@ -271,7 +271,7 @@ std::filesystem::path temporary_name_in(const std::filesystem::path& folder, std
 }  // namespace
 
 ReplacingFile::~ReplacingFile() {
-    if (file) {
+    if (file || finished) {
         file.reset();
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
@@ -306,13 +306,25 @@ ByteSink replacing_file_sink(ReplacingFile& output) {
     };
 }
 
-bool replacing_file_commit(ReplacingFile& output) {
-    if (!output.file) return false;
+bool replacing_file_finish(ReplacingFile& output) {
+    if (!output.file) return output.finished;
     bool ok = !output.write_failed && std::fflush(output.file.get()) == 0 && std::ferror(output.file.get()) == 0;
     ok = std::fclose(output.file.release()) == 0 && ok;
+    if (!ok) {
+        std::error_code ignored;
+        std::filesystem::remove(output.temporary, ignored);
+        return false;
+    }
+    output.finished = true;
+    return true;
+}
+
+bool replacing_file_commit(ReplacingFile& output) {
+    if (!replacing_file_finish(output)) return false;
+    output.finished = false;
     std::error_code error;
-    if (ok) std::filesystem::rename(output.temporary, output.target, error);
-    if (!ok || error) {
+    std::filesystem::rename(output.temporary, output.target, error);
+    if (error) {
         std::filesystem::remove(output.temporary, error);
         return false;
     }

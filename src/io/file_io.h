@@ -87,6 +87,7 @@ struct ReplacingFile {
     std::filesystem::path temporary;
     FilePtr file;
     bool write_failed = false;
+    bool finished = false;  // written and closed, not yet renamed
 
     ReplacingFile() = default;
     ReplacingFile(const ReplacingFile&) = delete;
@@ -100,8 +101,15 @@ bool replacing_file_open(ReplacingFile& output, const std::filesystem::path& tar
 // A sink that writes to the temporary file.
 ByteSink replacing_file_sink(ReplacingFile& output);
 
-// Closes the temporary file and renames it over the target. False when any
-// write, the close or the rename failed; the temporary file is then removed.
+// Closes the temporary file, complete but not yet in place, so that several
+// outputs of one job can all be written before any of them replaces its
+// target. False when any write or the close failed; the temporary file is
+// then removed.
+bool replacing_file_finish(ReplacingFile& output);
+
+// Finishes the temporary file if it is still open and renames it over the
+// target. False when any write, the close or the rename failed; the temporary
+// file is then removed.
 bool replacing_file_commit(ReplacingFile& output);
 
 // Writes the file at `path` through a ReplacingFile, all or nothing: `write`
