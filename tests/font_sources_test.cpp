@@ -1,8 +1,8 @@
 // --font on the fonts people have: bitmap fonts the tests write themselves
-// (BDF, PCF made from it with bdftopcf, Windows FNT and FON), TrueType from
-// Debian's fonts-dejavu-core, collections and WOFF files the tests make of
-// it, and BFF; each run as a user would, in a fresh folder, and the table
-// read back with the table reader.
+// (BDF, PCF made from it with bdftopcf, Windows FNT and FON, bitmap-only
+// TrueType), TrueType from Debian's fonts-dejavu-core, collections and WOFF
+// files the tests make of it, and BFF; each run as a user would, in a fresh
+// folder, and the table read back with the table reader.
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
@@ -251,6 +251,66 @@ const FntCase fnt_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(FontSources, FntTest, testing::ValuesIn(fnt_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A bitmap-only TrueType font whose strike stores 1, 2 or 4 bits a pixel
+// (FreeType gives its glyphs as MONO, GRAY2 or GRAY4 bitmaps), its rows
+// packed byte by byte or bit by bit: a pixel is ink from half intensity on,
+// every glyph bit for bit at its place, with its advance.
+struct StrikeCase {
+    const char* name;
+    std::uint8_t bit_depth;
+    bool bit_aligned;
+};
+
+std::ostream& operator<<(std::ostream& out, const StrikeCase& c) {
+    return out << c.name;
+}
+
+// '0' (descending), 'A' and 'B' (left of the pen), their pixels going
+// through the depth's intensities one after another.
+std::vector<test::BdfGlyph> graded_glyphs(std::uint32_t levels) {
+    std::vector<test::BdfGlyph> glyphs = {{'0', 10, 0, -2, std::vector<std::string>(6, std::string(9, ' '))},
+                                          {'A', 6, 0, 0, std::vector<std::string>(7, std::string(5, ' '))},
+                                          {'B', 3, -1, 0, std::vector<std::string>(4, std::string(3, ' '))}};
+    std::uint32_t shade = 0;
+    for (test::BdfGlyph& glyph : glyphs) {
+        for (std::string& row : glyph.rows) {
+            for (char& pixel : row) pixel = "0123456789abcdef"[shade++ % levels];
+        }
+    }
+    return glyphs;
+}
+
+class StrikeTest : public testing::TestWithParam<StrikeCase> {};
+
+TEST_P(StrikeTest, InkIsEveryPixelFromHalfIntensityOn) {
+    const StrikeCase& c = GetParam();
+    const std::uint32_t levels = 1u << c.bit_depth;
+    const test::StrikeFont font{c.bit_depth, c.bit_aligned, 8, 2, "Test Strike", graded_glyphs(levels)};
+    test::TempDir dir;
+    test::write_file(dir / "strike.otb", test::bitmap_only_font(font));
+    const test::RunResult result = test::run_basconst({"--font", "strike.otb"}, dir.path);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    std::vector<test::BdfGlyph> ink = font.glyphs;
+    for (test::BdfGlyph& glyph : ink) {
+        for (std::string& row : glyph.rows) {
+            for (char& pixel : row) pixel = std::stoul(std::string(1, pixel), nullptr, 16) >= levels / 2 ? '#' : '.';
+        }
+    }
+    const FontTableContents table = read_table(dir / "strike.bas");
+    EXPECT_EQ(table.metrics.glyph_height, 10);
+    expect_bitmaps(table, ink, 8);
+}
+
+const StrikeCase strike_cases[] = {
+    {"OneBitBitAligned", 1, true},
+    {"TwoBitsByteAligned", 2, false},
+    {"TwoBitsBitAligned", 2, true},
+    {"FourBitsByteAligned", 4, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(FontSources, StrikeTest, testing::ValuesIn(strike_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Two Windows raster fonts, of 10 px (version 2) and 14 px (version 3).
