@@ -456,6 +456,15 @@ void write_sizes_fon(const fs::path& folder) {
     test::write_file(folder / "sizes.fon", test::fon_file(two_raster_sizes()));
 }
 
+// A collection of a bitmap-only font of one 10 px strike (face 0) and DejaVu
+// Sans Mono (face 1); nothing when DejaVu is not installed.
+void write_mixed_collection(const fs::path& folder) {
+    if (!fs::exists(dejavu_mono)) return;
+    const test::StrikeFont strike{1, false, 8, 2, "Test Strike", graded_glyphs(2)};
+    test::write_file(folder / "mixed.ttc",
+                     test::truetype_collection({test::bitmap_only_font(strike), test::read_bytes(dejavu_mono)}));
+}
+
 const FontRefusal font_refusals[] = {
     {"NotAFont",
      {"--font", "junk.dat", "--size", "8"},
@@ -478,6 +487,10 @@ const FontRefusal font_refusals[] = {
      {"--font", "sizes.fon", "--size", "12", "--face", "1"},
      write_sizes_fon,
      "no face has a strike of 12 px: face 0 has 10 px, face 1 has 14 px"},
+    {"StrikeInAScalableFace",
+     {"--font", "mixed.ttc", "--size", "14"},
+     write_mixed_collection,
+     "face 0 has no strike of 14 px, only 10 px; face 1 is scalable: give --face 1"},
     {"CellsTooLarge",
      {"--font", "mono.ttf", "--size", "400"},
      [](const fs::path& f) { copy_dejavu(f, "mono.ttf"); },
@@ -502,7 +515,9 @@ TEST_P(FontRefusalTest, HasItsMessageAndWritesNothing) {
     const FontRefusal& c = GetParam();
     test::TempDir dir;
     c.arrange(dir.path);
-    if (c.arguments[1] == "mono.ttf" && !fs::exists(dejavu_mono)) GTEST_SKIP() << dejavu_mono << " is not installed";
+    if ((c.arguments[1] == "mono.ttf" || c.arguments[1] == "mixed.ttc") && !fs::exists(dejavu_mono)) {
+        GTEST_SKIP() << dejavu_mono << " is not installed";
+    }
     const Args before = test::folder_entries(dir.path);
     const test::RunResult result = test::run_basconst(c.arguments, dir.path);
     EXPECT_EQ(result.status, 1);

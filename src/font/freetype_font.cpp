@@ -134,7 +134,8 @@ bool has_strike(FT_Face face, std::uint32_t height) {
 constexpr FT_Long largest_faces_surveyed = 64;
 
 // Why face `number` of a file of several faces has no strike of `height`
-// px: the first other face that has one, or else what every face has.
+// px: the first other face that can draw that size (a scalable face, or one
+// with that strike), or else what every face has.
 std::string strike_in_other_faces(FT_Library library, std::span<const std::uint8_t> file, FT_Face chosen,
                                   std::uint32_t number, std::uint32_t height) {
     const std::string px = std::to_string(height) + " px";
@@ -146,6 +147,9 @@ std::string strike_in_other_faces(FT_Library library, std::span<const std::uint8
         FT_Face raw = nullptr;
         if (FT_New_Memory_Face(library, file.data(), static_cast<FT_Long>(file.size()), other, &raw) != 0) continue;
         const FacePtr face(raw);
+        if (FT_IS_SCALABLE(face.get())) {
+            return plain + "; face " + std::to_string(other) + " is scalable: give --face " + std::to_string(other);
+        }
         if (face->num_fixed_sizes <= 0) continue;
         if (has_strike(face.get(), height)) {
             return plain + "; face " + std::to_string(other) + " has one: give --face " + std::to_string(other);
