@@ -1,8 +1,8 @@
 // --font on the fonts people have: bitmap fonts the tests write themselves
-// (BDF, PCF made from it with bdftopcf, Windows FNT and FON), TrueType from
-// Debian's fonts-dejavu-core, collections and WOFF files the tests make of
-// it, and BFF; each run as a user would, in a fresh folder, and the table
-// read back with the table reader.
+// (BDF, PCF made from it with bdftopcf, Windows FNT and FON, bitmap-only
+// TrueType), TrueType from Debian's fonts-dejavu-core, collections and WOFF
+// files the tests make of it, and BFF; each run as a user would, in a fresh
+// folder, and the table read back with the table reader.
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
@@ -253,6 +253,66 @@ const FntCase fnt_cases[] = {
 INSTANTIATE_TEST_SUITE_P(FontSources, FntTest, testing::ValuesIn(fnt_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A bitmap-only TrueType font whose strike stores 1, 2 or 4 bits a pixel
+// (FreeType gives its glyphs as MONO, GRAY2 or GRAY4 bitmaps), its rows
+// packed byte by byte or bit by bit: a pixel is ink from half intensity on,
+// every glyph bit for bit at its place, with its advance.
+struct StrikeCase {
+    const char* name;
+    std::uint8_t bit_depth;
+    bool bit_aligned;
+};
+
+std::ostream& operator<<(std::ostream& out, const StrikeCase& c) {
+    return out << c.name;
+}
+
+// '0' (descending), 'A' and 'B' (left of the pen), their pixels going
+// through the depth's intensities one after another.
+std::vector<test::BdfGlyph> graded_glyphs(std::uint32_t levels) {
+    std::vector<test::BdfGlyph> glyphs = {{'0', 10, 0, -2, std::vector<std::string>(6, std::string(9, ' '))},
+                                          {'A', 6, 0, 0, std::vector<std::string>(7, std::string(5, ' '))},
+                                          {'B', 3, -1, 0, std::vector<std::string>(4, std::string(3, ' '))}};
+    std::uint32_t shade = 0;
+    for (test::BdfGlyph& glyph : glyphs) {
+        for (std::string& row : glyph.rows) {
+            for (char& pixel : row) pixel = "0123456789abcdef"[shade++ % levels];
+        }
+    }
+    return glyphs;
+}
+
+class StrikeTest : public testing::TestWithParam<StrikeCase> {};
+
+TEST_P(StrikeTest, InkIsEveryPixelFromHalfIntensityOn) {
+    const StrikeCase& c = GetParam();
+    const std::uint32_t levels = 1u << c.bit_depth;
+    const test::StrikeFont font{c.bit_depth, c.bit_aligned, 8, 2, "Test Strike", graded_glyphs(levels)};
+    test::TempDir dir;
+    test::write_file(dir / "strike.otb", test::bitmap_only_font(font));
+    const test::RunResult result = test::run_basconst({"--font", "strike.otb"}, dir.path);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    std::vector<test::BdfGlyph> ink = font.glyphs;
+    for (test::BdfGlyph& glyph : ink) {
+        for (std::string& row : glyph.rows) {
+            for (char& pixel : row) pixel = std::stoul(std::string(1, pixel), nullptr, 16) >= levels / 2 ? '#' : '.';
+        }
+    }
+    const FontTableContents table = read_table(dir / "strike.bas");
+    EXPECT_EQ(table.metrics.glyph_height, 10);
+    expect_bitmaps(table, ink, 8);
+}
+
+const StrikeCase strike_cases[] = {
+    {"OneBitBitAligned", 1, true},
+    {"TwoBitsByteAligned", 2, false},
+    {"TwoBitsBitAligned", 2, true},
+    {"FourBitsByteAligned", 4, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(FontSources, StrikeTest, testing::ValuesIn(strike_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Two Windows raster fonts, of 10 px (version 2) and 14 px (version 3).
 std::vector<test::Bytes> two_raster_sizes() {
     return {test::fnt_file(test::random_fnt_font(0x200, 32, 126, 10, 8, 5)),
@@ -414,6 +474,15 @@ void write_sizes_fon(const fs::path& folder) {
     test::write_file(folder / "sizes.fon", test::fon_file(two_raster_sizes()));
 }
 
+// A collection of a bitmap-only font of one 10 px strike (face 0) and DejaVu
+// Sans Mono (face 1); nothing when DejaVu is not installed.
+void write_mixed_collection(const fs::path& folder) {
+    if (!fs::exists(dejavu_mono)) return;
+    const test::StrikeFont strike{1, false, 8, 2, "Test Strike", graded_glyphs(2)};
+    test::write_file(folder / "mixed.ttc",
+                     test::truetype_collection({test::bitmap_only_font(strike), test::read_bytes(dejavu_mono)}));
+}
+
 const FontRefusal font_refusals[] = {
     {"NotAFont",
      {"--font", "junk.dat", "--size", "8"},
@@ -436,6 +505,10 @@ const FontRefusal font_refusals[] = {
      {"--font", "sizes.fon", "--size", "12", "--face", "1"},
      write_sizes_fon,
      "no face has a strike of 12 px: face 0 has 10 px, face 1 has 14 px"},
+    {"StrikeInAScalableFace",
+     {"--font", "mixed.ttc", "--size", "14"},
+     write_mixed_collection,
+     "face 0 has no strike of 14 px, only 10 px; face 1 is scalable: give --face 1"},
     {"CellsTooLarge",
      {"--font", "mono.ttf", "--size", "400"},
      [](const fs::path& f) { copy_dejavu(f, "mono.ttf"); },
@@ -460,7 +533,9 @@ TEST_P(FontRefusalTest, HasItsMessageAndWritesNothing) {
     const FontRefusal& c = GetParam();
     test::TempDir dir;
     c.arrange(dir.path);
-    if (c.arguments[1] == "mono.ttf" && !fs::exists(dejavu_mono)) GTEST_SKIP() << dejavu_mono << " is not installed";
+    if ((c.arguments[1] == "mono.ttf" || c.arguments[1] == "mixed.ttc") && !fs::exists(dejavu_mono)) {
+        GTEST_SKIP() << dejavu_mono << " is not installed";
+    }
     const Args before = test::folder_entries(dir.path);
     const test::RunResult result = test::run_basconst(c.arguments, dir.path);
     EXPECT_EQ(result.status, 1);

@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BITMAP_H
 
 #include <algorithm>
 #include <memory>
@@ -68,31 +69,48 @@ const unsigned char* bitmap_row(const FT_Bitmap& bitmap, std::uint32_t y) {
     return bitmap.buffer + row * step;
 }
 
-// Copies the glyph slot's bitmap: 1-bit rows as they are, grey ones (a bitmap
-// font stored with more bits) set from half intensity on. A bitmap FreeType
-// gives no pixels for is blank.
-void copy_bitmap(const FT_Bitmap& bitmap, Glyph& glyph) {
-    if (bitmap.buffer == nullptr) return;
-    glyph.width = bitmap.width;
-    glyph.rows = bitmap.rows;
-    glyph.ink.assign(std::size_t{bitmap.width} * bitmap.rows, 0);
-    for (std::uint32_t y = 0; y < bitmap.rows; ++y) {
-        const unsigned char* row = bitmap_row(bitmap, y);
-        for (std::uint32_t x = 0; x < bitmap.width; ++x) {
-            bool set = false;
-            switch (bitmap.pixel_mode) {
-                case FT_PIXEL_MODE_MONO:
-                    set = (row[x / 8] >> (7 - x % 8) & 1) != 0;
-                    break;
-                case FT_PIXEL_MODE_GRAY:
-                    set = row[x] >= (bitmap.num_grays + 1) / 2;
-                    break;
-                default:
-                    break;
-            }
-            glyph.ink[std::size_t{y} * bitmap.width + x] = set ? 1 : 0;
+// A bitmap that FreeType allocates, such as one FT_Bitmap_Convert makes.
+class OwnedBitmap {
+public:
+    explicit OwnedBitmap(FT_Library library) : library_(library) { FT_Bitmap_Init(&bitmap_); }
+    ~OwnedBitmap() { FT_Bitmap_Done(library_, &bitmap_); }
+    OwnedBitmap(const OwnedBitmap&) = delete;
+    OwnedBitmap& operator=(const OwnedBitmap&) = delete;
+    FT_Bitmap* get() { return &bitmap_; }
+
+private:
+    FT_Library library_;
+    FT_Bitmap bitmap_;
+};
+
+// Copies a glyph's bitmap: 1-bit rows as they are, deeper ones (a bitmap
+// font stored with 2, 4 or 8 bits a pixel, or in colour) set from half
+// intensity on. Bitmaps of other than 1 or 8 bits a pixel are first
+// converted by FreeType to 8 bits, their values kept (0 to 3 for 2 bits, 0 to
+// 15 for 4) and num_grays set to match; colour becomes coverage from 0 to 255.
+// A bitmap FreeType gives no pixels for is blank. Fails, with FreeType's
+// error, on a bitmap FreeType cannot convert.
+FT_Error copy_bitmap(FT_Library library, const FT_Bitmap& bitmap, Glyph& glyph) {
+    if (bitmap.buffer == nullptr) return 0;
+    OwnedBitmap converted(library);
+    const FT_Bitmap* source = &bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
+        if (const FT_Error error = FT_Bitmap_Convert(library, &bitmap, converted.get(), 1); error != 0) return error;
+        source = converted.get();
+    }
+    const bool mono = source->pixel_mode == FT_PIXEL_MODE_MONO;
+    const unsigned half = (source->num_grays + 1u) / 2;
+    glyph.width = source->width;
+    glyph.rows = source->rows;
+    glyph.ink.assign(std::size_t{source->width} * source->rows, 0);
+    for (std::uint32_t y = 0; y < source->rows; ++y) {
+        const unsigned char* row = bitmap_row(*source, y);
+        for (std::uint32_t x = 0; x < source->width; ++x) {
+            const bool set = mono ? (row[x / 8] >> (7 - x % 8) & 1) != 0 : row[x] >= half;
+            glyph.ink[std::size_t{y} * source->width + x] = set ? 1 : 0;
         }
     }
+    return 0;
 }
 
 // A bitmap face's strikes, as "10, 12 px".
@@ -116,7 +134,8 @@ bool has_strike(FT_Face face, std::uint32_t height) {
 constexpr FT_Long largest_faces_surveyed = 64;
 
 // Why face `number` of a file of several faces has no strike of `height`
-// px: the first other face that has one, or else what every face has.
+// px: the first other face that can draw that size (a scalable face, or one
+// with that strike), or else what every face has.
 std::string strike_in_other_faces(FT_Library library, std::span<const std::uint8_t> file, FT_Face chosen,
                                   std::uint32_t number, std::uint32_t height) {
     const std::string px = std::to_string(height) + " px";
@@ -128,6 +147,9 @@ std::string strike_in_other_faces(FT_Library library, std::span<const std::uint8
         FT_Face raw = nullptr;
         if (FT_New_Memory_Face(library, file.data(), static_cast<FT_Long>(file.size()), other, &raw) != 0) continue;
         const FacePtr face(raw);
+        if (FT_IS_SCALABLE(face.get())) {
+            return plain + "; face " + std::to_string(other) + " is scalable: give --face " + std::to_string(other);
+        }
         if (face->num_fixed_sizes <= 0) continue;
         if (has_strike(face.get(), height)) {
             return plain + "; face " + std::to_string(other) + " has one: give --face " + std::to_string(other);
@@ -201,7 +223,12 @@ bool draw_glyphs(FT_Face face, std::vector<Glyph>& glyphs, std::vector<std::uint
         glyph.left = slot->bitmap_left;
         glyph.top = slot->bitmap_top;
         glyph.advance = static_cast<std::uint32_t>(std::clamp<FT_Pos>((slot->advance.x + 32) >> 6, 0, 255));
-        copy_bitmap(slot->bitmap, glyph);
+        if (const FT_Error convert_error = copy_bitmap(slot->library, slot->bitmap, glyph); convert_error != 0) {
+            problem = "FreeType cannot draw code " + std::to_string(code) + ": its bitmap, of pixel mode " +
+                      std::to_string(slot->bitmap.pixel_mode) +
+                      ", does not convert to 8 bits a pixel: " + freetype_reason(convert_error);
+            return false;
+        }
     }
     return true;
 }

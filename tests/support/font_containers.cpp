@@ -167,6 +167,273 @@ Bytes woff_font(const Bytes& font) {
     return out;
 }
 
+namespace {
+
+// --- Bitmap-only TrueType fonts -------------------------------------------------
+
+std::uint32_t tag(const char (&name)[5]) {
+    return static_cast<std::uint32_t>(name[0]) << 24 | static_cast<std::uint32_t>(name[1]) << 16 |
+           static_cast<std::uint32_t>(name[2]) << 8 | static_cast<std::uint32_t>(name[3]);
+}
+
+void put_i8(Bytes& out, std::int32_t value) {
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+void put_signed16(Bytes& out, std::int32_t value) {
+    put_be16(out, static_cast<std::uint32_t>(value) & 0xFFFF);
+}
+
+// The sum of a table's big-endian 32-bit words, the last one padded with 0.
+std::uint32_t sfnt_checksum(const Bytes& data) {
+    std::uint32_t sum = 0;
+    for (std::size_t at = 0; at < data.size(); at += 4) {
+        std::uint32_t word = 0;
+        for (std::size_t i = 0; i < 4; ++i) word = word << 8 | (at + i < data.size() ? data[at + i] : 0u);
+        sum += word;
+    }
+    return sum;
+}
+
+// A font file of `tables`: the offset table, the table records sorted by
+// tag, the tables 4-byte aligned, and the head table's checkSumAdjustment.
+Bytes sfnt_file(std::uint32_t version, std::vector<SfntTable> tables) {
+    std::sort(tables.begin(), tables.end(), [](const SfntTable& a, const SfntTable& b) { return a.tag < b.tag; });
+    const auto count = static_cast<std::uint32_t>(tables.size());
+    std::uint32_t power = 1;  // the largest power of 2 not above the count
+    std::uint32_t selector = 0;
+    while (power * 2 <= count) {
+        power *= 2;
+        ++selector;
+    }
+    Bytes out;
+    put_be32(out, version);
+    put_be16(out, count);
+    put_be16(out, 16 * power);
+    put_be16(out, selector);
+    put_be16(out, 16 * (count - power));
+    const std::size_t records = out.size();
+    out.resize(out.size() + std::size_t{16} * count);
+    std::size_t head = 0;
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        const SfntTable& table = tables[t];
+        const std::size_t record = records + 16 * t;
+        if (table.tag == tag("head")) head = out.size();
+        set_be32(out, record, table.tag);
+        set_be32(out, record + 4, sfnt_checksum(table.data));
+        set_be32(out, record + 8, size32(out));
+        set_be32(out, record + 12, size32(table.data));
+        out.insert(out.end(), table.data.begin(), table.data.end());
+        pad_to(out, 4);
+    }
+    set_be32(out, head + 8, 0xB1B0AFBAu - sfnt_checksum(out));
+    return out;
+}
+
+// Appends `count` bits of `value`, the highest first, to a bit stream whose
+// next bit is `bit` (a new byte begins when it is a multiple of 8).
+void put_bits(Bytes& out, std::size_t& bit, std::uint32_t value, std::uint32_t count) {
+    for (std::uint32_t i = count; i-- > 0; ++bit) {
+        if (bit % 8 == 0) out.push_back(0);
+        if ((value >> i & 1) != 0) out.back() = static_cast<std::uint8_t>(out.back() | 0x80u >> (bit % 8));
+    }
+}
+
+// A pixel's intensity, given as a hex digit.
+std::uint32_t intensity(char digit, std::uint32_t levels) {
+    const std::string digits = "0123456789abcdef";
+    const std::size_t value = digits.find(digit);
+    if (value >= levels) throw std::runtime_error(std::string("no intensity of this depth: ") + digit);
+    return static_cast<std::uint32_t>(value);
+}
+
+// EBDT: its header, then each glyph's small metrics and pixels. `offsets`
+// gets where each glyph begins, from the first, and where the last ends.
+Bytes ebdt_table(const StrikeFont& font, std::vector<std::uint32_t>& offsets) {
+    const std::uint32_t levels = 1u << font.bit_depth;
+    Bytes out;
+    put_be16(out, 2);
+    put_be16(out, 0);
+    for (const BdfGlyph& glyph : font.glyphs) {
+        offsets.push_back(size32(out) - 4);
+        out.push_back(static_cast<std::uint8_t>(glyph.height()));
+        out.push_back(static_cast<std::uint8_t>(glyph.width()));
+        put_i8(out, glyph.x_offset);
+        put_i8(out, glyph.y_offset + static_cast<std::int32_t>(glyph.height()));  // top, above the baseline
+        out.push_back(static_cast<std::uint8_t>(glyph.advance));
+        std::size_t bit = 0;
+        for (const std::string& row : glyph.rows) {
+            for (const char pixel : row) put_bits(out, bit, intensity(pixel, levels), font.bit_depth);
+            if (!font.bit_aligned) bit = (bit + 7) / 8 * 8;
+        }
+    }
+    offsets.push_back(size32(out) - 4);
+    return out;
+}
+
+// EBLC: its header, the one strike's record, its index subtable array of
+// one entry, and that index subtable (format 1: 32-bit offsets into EBDT).
+Bytes eblc_table(const StrikeFont& font, const std::vector<std::uint32_t>& offsets) {
+    const auto last_glyph = static_cast<std::uint32_t>(font.glyphs.size());
+    std::uint32_t widest = 0;
+    for (const BdfGlyph& glyph : font.glyphs) widest = std::max(widest, glyph.width());
+    Bytes out;
+    put_be16(out, 2);
+    put_be16(out, 0);
+    put_be32(out, 1);                                      // strikes
+    put_be32(out, 8 + 48);                                 // where the index subtable array is
+    put_be32(out, 8 + 8 + 4 * (last_glyph + 1));           // its size with the subtables
+    put_be32(out, 1);                                      // index subtables
+    put_be32(out, 0);                                      // colorRef
+    for (int direction = 0; direction < 2; ++direction) {  // line metrics across, then down: the same
+        put_i8(out, font.ascent);
+        put_i8(out, -font.descent);
+        out.push_back(static_cast<std::uint8_t>(widest));
+        out.insert(out.end(), {1, 0, 0, 0, 0, 0, 0, 0, 0});  // caret upright, the rest unset
+    }
+    put_be16(out, 1);  // the strike's first glyph
+    put_be16(out, last_glyph);
+    const auto ppem = static_cast<std::uint8_t>(font.ascent + font.descent);
+    out.insert(out.end(), {ppem, ppem, font.bit_depth, 1});  // horizontal metrics
+    put_be16(out, 1);
+    put_be16(out, last_glyph);
+    put_be32(out, 8);  // the subtable, from the array
+    put_be16(out, 1);  // index format 1
+    put_be16(out, font.bit_aligned ? 2 : 1);
+    put_be32(out, 4);  // the images begin after EBDT's header
+    for (const std::uint32_t offset : offsets) put_be32(out, offset);
+    return out;
+}
+
+// A format 4 cmap subtable (Windows, Unicode BMP) mapping each glyph's code
+// to it: a segment for each, and the closing one.
+Bytes cmap_table(const StrikeFont& font) {
+    const auto segments = static_cast<std::uint32_t>(font.glyphs.size() + 1);
+    std::uint32_t power = 1;
+    std::uint32_t selector = 0;
+    while (power * 2 <= segments) {
+        power *= 2;
+        ++selector;
+    }
+    Bytes out;
+    put_be16(out, 0);  // version
+    put_be16(out, 1);  // encoding records
+    put_be16(out, 3);  // Windows
+    put_be16(out, 1);  // Unicode BMP
+    put_be32(out, 12);
+    put_be16(out, 4);
+    put_be16(out, 16 + 8 * segments);
+    put_be16(out, 0);  // any language
+    put_be16(out, 2 * segments);
+    put_be16(out, 2 * power);
+    put_be16(out, selector);
+    put_be16(out, 2 * (segments - power));
+    for (const BdfGlyph& glyph : font.glyphs) put_be16(out, glyph.code);
+    put_be16(out, 0xFFFF);
+    put_be16(out, 0);  // reservedPad
+    for (const BdfGlyph& glyph : font.glyphs) put_be16(out, glyph.code);
+    put_be16(out, 0xFFFF);
+    for (std::uint32_t g = 0; g < font.glyphs.size(); ++g) put_be16(out, (g + 1 - font.glyphs[g].code) & 0xFFFF);
+    put_be16(out, 1);
+    for (std::uint32_t s = 0; s < segments; ++s) put_be16(out, 0);  // idRangeOffset: glyph = code + idDelta
+    return out;
+}
+
+// A name table of the family and "Regular", in UTF-16 for Windows.
+Bytes name_table(const StrikeFont& font) {
+    const std::string names[] = {font.family, "Regular"};
+    Bytes strings;
+    Bytes out;
+    put_be16(out, 0);
+    put_be16(out, 2);
+    put_be16(out, 6 + 2 * 12);
+    for (std::uint32_t id = 1; id <= 2; ++id) {
+        const std::string& name = names[id - 1];
+        put_be16(out, 3);
+        put_be16(out, 1);
+        put_be16(out, 0x409);  // English, United States
+        put_be16(out, id);
+        put_be16(out, 2 * static_cast<std::uint32_t>(name.size()));
+        put_be16(out, size32(strings));
+        for (const char c : name) put_be16(strings, static_cast<unsigned char>(c));
+    }
+    out.insert(out.end(), strings.begin(), strings.end());
+    return out;
+}
+
+}  // namespace
+
+Bytes bitmap_only_font(const StrikeFont& font) {
+    if (font.bit_depth != 1 && font.bit_depth != 2 && font.bit_depth != 4) {
+        throw std::runtime_error("a strike of 1, 2 or 4 bits a pixel");
+    }
+    // Font units of a hundredth of the strike's pixel.
+    constexpr std::int32_t unit = 100;
+    const std::int32_t ppem = font.ascent + font.descent;
+    const auto glyphs = static_cast<std::uint32_t>(font.glyphs.size() + 1);  // .notdef first, with no bitmap
+    std::int32_t widest = 0;
+    for (const BdfGlyph& glyph : font.glyphs) widest = std::max(widest, static_cast<std::int32_t>(glyph.advance));
+
+    Bytes head;
+    put_be32(head, 0x00010000);  // version
+    put_be32(head, 0x00010000);  // font revision
+    put_be32(head, 0);           // checkSumAdjustment, set with the file
+    put_be32(head, 0x5F0F3CF5);
+    put_be16(head, 0x000B);  // baseline at 0, left bearing at 0, whole ppem
+    put_signed16(head, ppem * unit);
+    head.resize(head.size() + 16, 0);  // created, modified
+    put_be16(head, 0);
+    put_signed16(head, -font.descent * unit);
+    put_signed16(head, widest * unit);
+    put_signed16(head, font.ascent * unit);
+    put_be16(head, 0);         // macStyle
+    put_signed16(head, ppem);  // lowestRecPPEM
+    put_be16(head, 2);         // fontDirectionHint
+    put_be16(head, 0);         // short loca offsets, if there were a loca
+    put_be16(head, 0);         // glyphDataFormat
+
+    Bytes hhea;
+    put_be32(hhea, 0x00010000);
+    put_signed16(hhea, font.ascent * unit);
+    put_signed16(hhea, -font.descent * unit);
+    put_be16(hhea, 0);  // line gap
+    put_signed16(hhea, widest * unit);
+    hhea.resize(hhea.size() + 6, 0);  // bearings and extent
+    put_be16(hhea, 1);                // caret upright
+    hhea.resize(hhea.size() + 14, 0);
+    put_be16(hhea, glyphs);
+
+    Bytes hmtx(4, 0);  // .notdef
+    for (const BdfGlyph& glyph : font.glyphs) {
+        put_signed16(hmtx, static_cast<std::int32_t>(glyph.advance) * unit);
+        put_signed16(hmtx, glyph.x_offset * unit);
+    }
+
+    Bytes maxp;
+    put_be32(maxp, 0x00010000);
+    put_be16(maxp, glyphs);
+    maxp.resize(maxp.size() + 8, 0);  // no points or contours
+    put_be16(maxp, 1);                // maxZones
+    maxp.resize(maxp.size() + 16, 0);
+
+    Bytes post;
+    put_be32(post, 0x00030000);  // no glyph names
+    post.resize(32, 0);
+
+    std::vector<std::uint32_t> offsets;
+    const Bytes ebdt = ebdt_table(font, offsets);
+    const Bytes eblc = eblc_table(font, offsets);
+    return sfnt_file(0x00010000, {{tag("head"), 0, head},
+                                  {tag("hhea"), 0, hhea},
+                                  {tag("hmtx"), 0, hmtx},
+                                  {tag("maxp"), 0, maxp},
+                                  {tag("cmap"), 0, cmap_table(font)},
+                                  {tag("name"), 0, name_table(font)},
+                                  {tag("post"), 0, post},
+                                  {tag("EBLC"), 0, eblc},
+                                  {tag("EBDT"), 0, ebdt}});
+}
+
 FntFont random_fnt_font(std::uint16_t version, std::uint8_t first, std::uint8_t last, std::uint16_t pixel_height,
                         std::uint16_t ascent, std::uint32_t seed) {
     const auto next = [&seed](std::uint32_t range) {

@@ -1,7 +1,7 @@
 // Font files of the kinds --font opens through FreeType that the tests build
 // byte by byte: TrueType collections and WOFF files made from TrueType fonts,
-// and Windows raster fonts (FNT, and FON files holding them) drawn from
-// glyphs given in code.
+// bitmap-only TrueType fonts, and Windows raster fonts (FNT, and FON files
+// holding them), the last two drawn from glyphs given in code.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,31 @@ Bytes truetype_collection(const std::vector<Bytes>& fonts);
 // `font`, a TrueType or OpenType font file, as WOFF 1.0: each table
 // zlib-compressed where that makes it smaller, stored as it is where not.
 Bytes woff_font(const Bytes& font);
+
+// --- Bitmap-only TrueType fonts -------------------------------------------------
+
+// A TrueType font with no outlines and one strike of embedded bitmaps (EBLC
+// and EBDT), as the "OTB" fonts that bitmap font projects ship. Its pixels
+// are 1, 2 or 4 bits deep, as FreeType gives them to the program: a
+// FT_PIXEL_MODE_MONO, GRAY2 or GRAY4 bitmap.
+struct StrikeFont {
+    std::uint8_t bit_depth = 1;  // 1, 2 or 4
+    // EBDT image format 2, each glyph's rows packed one after the other with
+    // no padding; else format 1, each row starting on a byte.
+    bool bit_aligned = false;
+    std::uint8_t ascent = 0;   // rows above the baseline
+    std::uint8_t descent = 0;  // rows below it; the strike is ascent + descent px
+    std::string family;
+    // Glyph 1, 2, ... in ascending order of code, each mapped from its code (a
+    // Unicode character below 0xFFFF) in a format 4 cmap. Placed as in BDF,
+    // but each character of a row is a pixel's intensity as a hex digit, '0'
+    // to 'f', from 0 to 2^bit_depth - 1.
+    std::vector<BdfGlyph> glyphs;
+};
+
+// The font file of `font`: head, hhea, hmtx, maxp, cmap, name, post, EBLC
+// (one index subtable, format 1) and EBDT, and no glyf or loca.
+Bytes bitmap_only_font(const StrikeFont& font);
 
 // --- Windows raster fonts -------------------------------------------------------
 
