@@ -95,13 +95,13 @@ async function preview() {
     return;
   }
   const table = conversion.tableName;
-  let drawn = await call('previewTable', table, conversion.table, table, previewFields());
+  let drawn = await call('previewTable', table, conversion.table, table, previewFields(state.kind));
   if (drawn.ok && state.kind === 'picture' && !state.pictureScaleChosen) {
     // Drawn at scale 1 first: now the page knows how large the picture is.
     state.pictureScaleChosen = true;
     const scale = suggestedPictureScale(drawn.width, drawn.height);
     form.scale.value = String(scale);
-    if (scale !== 1) drawn = await call('previewTable', table, conversion.table, table, previewFields());
+    if (scale !== 1) drawn = await call('previewTable', table, conversion.table, table, previewFields(state.kind));
   }
   if (drawn.ok) {
     drawPreview(view.canvas, drawn, `What the device draws, ${drawn.width} x ${drawn.height} pixels`);

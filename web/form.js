@@ -41,9 +41,10 @@ export function pictureFields() {
   };
 }
 
-// --text is the line as typed: spaces count.
-export function previewFields() {
-  return { scale: form.scale.value.trim(), text: form.text.value };
+// --text is the line as typed: spaces count. It draws a font's line: for a
+// picture (whose field is hidden) none is given, whatever the field holds.
+export function previewFields(kind) {
+  return { scale: form.scale.value.trim(), text: kind === 'picture' ? '' : form.text.value };
 }
 
 // Shows the fields that apply to `kind` ('font', 'picture' or 'table');
@@ -80,9 +81,9 @@ export function showCommandLine(kind, fileName, tableName, bffKind) {
     if (fields.name) convert.push('--name', fields.name);
   }
   const preview = ['basconst', '--preview', tableName];
-  const fields = previewFields();
+  const fields = previewFields(kind);
   if (fields.scale) preview.push('--scale', fields.scale);
-  if (fields.text && kind !== 'picture') preview.push('--text', fields.text);
+  if (fields.text) preview.push('--text', fields.text);
   const lines = kind === 'table' ? [preview] : [convert, preview];
   form.commandLine.textContent = lines.map((words) => words.map(quoted).join(' ')).join('\n');
 }

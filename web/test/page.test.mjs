@@ -8,7 +8,7 @@ import { after, before, test } from 'node:test';
 
 import { root, runCli } from './cli.mjs';
 import {
-  canvasPixels, chooseFile, dejavuSansMono, download, example, firstDifference, openPage, setFields, shown,
+  canvasPixels, chooseFile, dejavuSansMono, download, example, firstDifference, openPage, setFields, settled, shown,
   startBrowser,
 } from './page.mjs';
 import { decodeRgbPng } from './png.mjs';
@@ -132,6 +132,35 @@ test('a table dropped on the page is drawn as --preview draws it, at its default
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+// The line of text is a font's: once the page holds a picture, the field is
+// hidden and the picture is drawn as --preview draws an image table.
+for (const [title, toPicture] of [
+  ['a picture loaded', (page) => chooseFile(page, 'sample_logo.png', example('sample_logo.png'))],
+  ['a picture chosen', async (page) => {
+    await chooseFile(page, 'sample_logo.img', example('sample_logo.png'));
+    await page.getByLabel('a picture').check();
+    await settled(page);
+  }],
+]) {
+  test(`a line of text typed for a font, then ${title}: the picture is drawn`, async () => {
+    const { page, problems, context } = await openPage(session);
+    await chooseFile(page, 'DejaVuSansMono.ttf', dejavuSansMono);
+    await setFields(page, { 'A line of text': 'Hello' });
+    await toPicture(page);
+    const report = await shown(page);
+    assert.equal(report.error, '');
+    assert.equal(report.previewError, '');
+    const scale = await page.getByLabel('Scale').inputValue();
+    const made = runCli(['--image', 'sample_logo.png'], { 'sample_logo.png': example('sample_logo.png') });
+    const drawn = runCli(['--preview', 'sample_logo.bas', '--scale', scale], {
+      'sample_logo.bas': made.files['sample_logo.bas'],
+    });
+    assert.equal(firstDifference(await canvasPixels(page), decodeRgbPng(drawn.files['sample_logo.png'])), null);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+}
 
 test('the README\'s screenshot: the sample font\'s sheet of glyphs', async () => {
   const { page, problems, context } = await openPage(session, { width: 1200, height: 820 });
