@@ -1,7 +1,7 @@
 // The page: a file in, the converter's table, report and preview out. Each
 // change of a field converts again (or only draws again, for the preview's
 // fields), a moment after the last keystroke.
-import { call, isBffName, loadConverter } from './converter.js';
+import { call, ConverterFailure, isBffName, loadConverter } from './converter.js';
 import { fileKind, suggestedSize } from './files.js';
 import {
   chosenKind, fontFields, form, pictureFields, previewFields, setKind, showCommandLine, showFieldsFor,
@@ -135,14 +135,30 @@ async function run() {
     showCommandLine(state.kind, state.file.name, state.conversion.tableName ?? state.file.name, isBff());
     view.status.textContent = `basconst ${converter.version}: ${state.file.name} done.`;
   } catch (failure) {
-    // Not the converter's refusal (that is a result), a fault of the page:
-    // said so, and the next change tries again.
-    view.status.textContent = `The page failed: ${failure.message}`;
+    if (failure instanceof ConverterFailure) {
+      failed(`The converter could not be started again: ${failure.message}`);
+    } else {
+      // Not the converter's refusal (that is a result), a fault of the page:
+      // said so, and the next change tries again.
+      view.status.textContent = `The page failed: ${failure.message}`;
+    }
   }
   if (timer === null) {
     performance.mark('basconst-shown');
     document.body.dataset.pending = '0';
   }
+}
+
+// The converter cannot run (its module could not be loaded, or no instance
+// of it made): said so, and nothing more is tried.
+function failed(message) {
+  converter = null;
+  clearTimeout(timer);
+  timer = null;
+  waiting = null;
+  view.error.textContent = message;
+  view.status.textContent = 'Not ready.';
+  document.body.dataset.state = 'failed';
 }
 
 async function takeFile(file) {
@@ -246,9 +262,7 @@ async function main() {
   try {
     converter = await loadConverter();
   } catch (failure) {
-    view.error.textContent = `The converter could not be loaded: ${failure.message}`;
-    view.status.textContent = 'Not ready.';
-    document.body.dataset.state = 'failed';
+    failed(`The converter could not be loaded: ${failure.message}`);
     return;
   }
   view.status.textContent = `basconst ${converter.version}: ready.`;

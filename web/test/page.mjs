@@ -39,8 +39,12 @@ export async function startBrowser() {
 
 // A fresh page, loaded and ready to convert. `problems` collects the page's
 // uncaught errors and console errors, which the tests expect to stay empty.
-export async function openPage(session, viewport = { width: 1280, height: 900 }) {
+// `setUp`, when given, runs in the page before its own scripts (a test's
+// stand-in for what a browser may do: a file it cannot read, a module it
+// cannot start), and `state` is the page's state to wait for.
+export async function openPage(session, viewport = { width: 1280, height: 900 }, { setUp, state = 'ready' } = {}) {
   const context = await session.browser.newContext({ viewport, acceptDownloads: true });
+  if (setUp) await context.addInitScript(setUp);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
@@ -48,7 +52,7 @@ export async function openPage(session, viewport = { width: 1280, height: 900 })
     if (message.type() === 'error') problems.push(`console: ${message.text()}`);
   });
   await page.goto(session.server.url);
-  await page.waitForSelector('body[data-state="ready"]');
+  await page.waitForSelector(`body[data-state="${state}"]`);
   return { page, context, problems };
 }
 

@@ -162,6 +162,49 @@ for (const [title, toPicture] of [
   });
 }
 
+// The browser refusing to make an instance of the compiled module (as one
+// with no memory left does), once window.refuseInstances is set.
+const refusedInstances = `
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = (...args) => window.refuseInstances
+    ? Promise.reject(new RangeError('no memory for an instance (the test)'))
+    : instantiate(...args);
+`;
+
+test('a module that cannot be started: the page says so instead of loading for ever', { timeout: 60_000 }, async () => {
+  const { page, problems, context } = await openPage(session, undefined, {
+    setUp: `${refusedInstances}; window.refuseInstances = true;`,
+    state: 'failed',
+  });
+  assert.equal(
+    await page.locator('#error').textContent(),
+    'The converter could not be loaded: no memory for an instance (the test)',
+  );
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('a module that cannot be started again after it stopped: the page says so', { timeout: 60_000 }, async () => {
+  const { page, problems, context } = await openPage(session, undefined, { setUp: refusedInstances });
+  await chooseFile(page, 'sample_font.bff', example('sample_font.bff'));
+  // A call the module cannot answer stands in for a trap; the instance that
+  // should take over cannot be made.
+  const stopped = await page.evaluate(async () => {
+    const { call } = await import('./converter.js');
+    window.refuseInstances = true;
+    return call('noSuchJob', 'sample_font.bff').then(() => 'answered', (failure) => failure.message);
+  });
+  assert.equal(stopped, 'no memory for an instance (the test)');
+  await setFields(page, { Scale: '2' });
+  assert.equal(await page.locator('body').getAttribute('data-state'), 'failed');
+  assert.equal(
+    await page.locator('#error').textContent(),
+    'The converter could not be started again: no memory for an instance (the test)',
+  );
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 test('the README\'s screenshot: the sample font\'s sheet of glyphs', async () => {
   const { page, problems, context } = await openPage(session, { width: 1200, height: 820 });
   await chooseFile(page, 'sample_font.bff', example('sample_font.bff'));
