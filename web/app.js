@@ -86,13 +86,14 @@ async function convert() {
   showConversion(state.conversion);
 }
 
+// Gives what the converter drew, or null when there is no table to draw.
 async function preview() {
   const conversion = state.conversion;
   const empty = { error: '', notes: [], warnings: [] };
   if (!conversion.ok) {
     clearPreview(view.canvas);
     showReport(empty, view.previewError, view.previewNotes, view.previewWarnings);
-    return;
+    return null;
   }
   const table = conversion.tableName;
   let drawn = await call('previewTable', table, conversion.table, table, previewFields(state.kind));
@@ -109,6 +110,7 @@ async function preview() {
     clearPreview(view.canvas);
   }
   showReport(drawn, view.previewError, view.previewNotes, view.previewWarnings);
+  return drawn;
 }
 
 // Work waiting to run: 'convert' (then draw) or 'preview' (draw only).
@@ -131,8 +133,10 @@ async function run() {
   view.status.textContent = 'Working…';
   try {
     if (work === 'convert') await convert();
-    await preview();
-    showCommandLine(state.kind, state.file.name, state.conversion.tableName ?? state.file.name, isBff());
+    const drawn = await preview();
+    // A table given was not made: only drawn.
+    const made = state.kind === 'table' ? [] : state.conversion.arguments;
+    showCommandLine([made, drawn?.arguments ?? []]);
     view.status.textContent = `basconst ${converter.version}: ${state.file.name} done.`;
   } catch (failure) {
     if (failure instanceof ConverterFailure) {

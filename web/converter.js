@@ -60,6 +60,7 @@ export async function call(name, file, ...args) {
       ok: false,
       notes: [],
       warnings: [],
+      arguments: [],
       error: `basconst: ${file}: the converter stopped (${failure instanceof Error ? failure.message : failure})`,
     };
   }

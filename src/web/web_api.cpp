@@ -34,6 +34,7 @@ val report_object(const WebReport& report) {
     object.set("notes", string_array(report.notes));
     object.set("warnings", string_array(report.warnings));
     object.set("error", report.error);
+    object.set("arguments", string_array(report.arguments));
     return object;
 }
 

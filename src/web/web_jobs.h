@@ -21,6 +21,10 @@ struct WebReport {
     std::vector<std::string> notes;
     std::vector<std::string> warnings;
     std::string error;
+    // The arguments the job read, after the program's name: run as
+    // `basconst ARGUMENTS` in the file's folder, they do the same. The page
+    // shows them as its command line.
+    std::vector<std::string> arguments;
 };
 
 // A table made in memory, with the names the command line would give it.

@@ -106,6 +106,35 @@ export async function shown(page) {
   });
 }
 
+// The commands the page shows for the command line, each as its words: the
+// page quotes a word as a POSIX shell reads it: bare, or in single quotes
+// with a quote inside written '\''.
+export async function shownCommands(page) {
+  const text = await page.locator('#command-line').textContent();
+  return text.split('\n').filter((line) => line !== '').map((line) => {
+    const words = [];
+    let word = null;
+    for (let at = 0; at < line.length; at++) {
+      const char = line[at];
+      if (char === ' ') {
+        if (word !== null) words.push(word);
+        word = null;
+      } else if (char === "'") {
+        const end = line.indexOf("'", at + 1);
+        if (end < 0) throw new Error(`an unclosed quote in: ${line}`);
+        word = (word ?? '') + line.slice(at + 1, end);
+        at = end;
+      } else if (char === '\\') {
+        word = (word ?? '') + line[++at];
+      } else {
+        word = (word ?? '') + char;
+      }
+    }
+    if (word !== null) words.push(word);
+    return words;
+  });
+}
+
 // The preview canvas's pixels, RGBA.
 export async function canvasPixels(page) {
   const { width, height, base64 } = await page.evaluate(() => {
