@@ -54,7 +54,7 @@ function showReport(report, error, notes, warnings) {
 }
 
 function isBff() {
-  return state.kind === 'font' && isBffName(state.file.name);
+  return state.kind === 'font' && state.file !== null && isBffName(state.file.name);
 }
 
 function showConversion(conversion) {
@@ -165,11 +165,22 @@ function failed(message) {
   document.body.dataset.state = 'failed';
 }
 
+// Files chosen so far: a file read after a later one was chosen is dropped.
+let filesChosen = 0;
+
 async function takeFile(file) {
   if (!file || !converter) return;
   performance.mark('basconst-file');
   document.body.dataset.pending = '1';
-  const bytes = new Uint8Array(await file.arrayBuffer());
+  const chosen = ++filesChosen;
+  let bytes;
+  try {
+    bytes = new Uint8Array(await file.arrayBuffer());
+  } catch {
+    if (chosen === filesChosen) unreadable(file.name);
+    return;
+  }
+  if (chosen !== filesChosen || !converter) return;
   state.file = { name: file.name, bytes };
   state.kind = fileKind(file.name, bytes);
   state.pictureScaleChosen = false;
@@ -182,6 +193,22 @@ async function takeFile(file) {
   form.scale.placeholder = state.kind === 'table' ? 'as the table needs' : '';
   showFieldsFor(state.kind, isBff());
   schedule('convert', 0);
+}
+
+// A file the browser could not read, said as the command line says it of
+// one; nothing of the file before is left to download, draw or convert.
+function unreadable(name) {
+  clearTimeout(timer);
+  timer = null;
+  waiting = null;
+  state.file = null;
+  view.fileName.textContent = name;
+  showConversion({ ok: false, notes: [], warnings: [], error: `basconst: ${name}: cannot read it` });
+  state.conversion = null;
+  clearPreview(view.canvas);
+  showReport({ error: '', notes: [], warnings: [] }, view.previewError, view.previewNotes, view.previewWarnings);
+  showCommandLine([]);
+  document.body.dataset.pending = '0';
 }
 
 function download(bytes, name) {

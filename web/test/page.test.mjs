@@ -171,7 +171,7 @@ const refusedInstances = `
     : instantiate(...args);
 `;
 
-test('a module that cannot be started: the page says so instead of loading for ever', { timeout: 60_000 }, async () => {
+test('a module that cannot be started: the page says so, not loading for ever', { timeout: 60_000 }, async () => {
   const { page, problems, context } = await openPage(session, undefined, {
     setUp: `${refusedInstances}; window.refuseInstances = true;`,
     state: 'failed',
@@ -201,6 +201,54 @@ test('a module that cannot be started again after it stopped: the page says so',
     await page.locator('#error').textContent(),
     'The converter could not be started again: no memory for an instance (the test)',
   );
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+// Files the browser reads badly: unreadable.ttf not at all, slow.bff half a
+// second late (window.slowRead is set once it has been read).
+function badReads() {
+  const read = Blob.prototype.arrayBuffer;
+  Blob.prototype.arrayBuffer = function arrayBuffer() {
+    if (this.name === 'unreadable.ttf') {
+      return Promise.reject(new DOMException('The file could not be read.', 'NotReadableError'));
+    }
+    if (this.name === 'slow.bff') {
+      return new Promise((done) => setTimeout(done, 500))
+        .then(() => read.call(this))
+        .finally(() => {
+          window.slowRead = true;
+        });
+    }
+    return read.call(this);
+  };
+}
+
+test('a file the browser cannot read: the page says so as the command line would', async () => {
+  const { page, problems, context } = await openPage(session, undefined, { setUp: badReads });
+  await chooseFile(page, 'DejaVuSansMono.ttf', dejavuSansMono);
+  await chooseFile(page, 'unreadable.ttf', dejavuSansMono);
+  assert.equal((await shown(page)).error, 'basconst: unreadable.ttf: cannot read it');
+  // Nothing of the font before is offered or drawn any more.
+  assert.ok(await page.getByRole('button', { name: /^Download .*\.bas$/ }).isDisabled());
+  assert.equal((await canvasPixels(page)).width, 0);
+  assert.equal(await page.locator('#command-line').textContent(), '');
+  await setFields(page, { 'Pixel size': '10' });
+  assert.equal((await shown(page)).error, 'basconst: unreadable.ttf: cannot read it');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('two files chosen one after the other: the last is converted, even when the first is read last', async () => {
+  const { page, problems, context } = await openPage(session, undefined, { setUp: badReads });
+  const slow = { name: 'slow.bff', mimeType: 'application/octet-stream', buffer: example('sample_font.bff') };
+  await page.getByLabel('Font or picture').setInputFiles(slow);
+  await chooseFile(page, 'DejaVuSansMono.ttf', dejavuSansMono);
+  await page.waitForFunction(() => window.slowRead === true);
+  await settled(page);
+  assert.equal(await page.locator('#file-name').textContent(), 'DejaVuSansMono.ttf');
+  const made = runCli(['--font', 'DejaVuSansMono.ttf', '--size', '12'], { 'DejaVuSansMono.ttf': dejavuSansMono });
+  assert.ok((await download(page, /^Download .*\.bas$/)).bytes.equals(made.files['DejaVuSansMono.bas']));
   assert.deepEqual(problems, []);
   await context.close();
 });
