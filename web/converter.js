@@ -61,7 +61,9 @@ export async function call(name, file, ...args) {
       notes: [],
       warnings: [],
       arguments: [],
-      error: `basconst: ${file}: the converter stopped (${failure instanceof Error ? failure.message : failure})`,
+      // A C++ exception that escaped reaches JavaScript as a bare number,
+      // which would tell the user nothing.
+      error: `basconst: ${file}: the converter stopped${failure instanceof Error ? ` (${failure.message})` : ''}`,
     };
   }
 }

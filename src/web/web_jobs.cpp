@@ -94,6 +94,12 @@ void scaled_rgba(const Canvas& canvas, std::uint32_t scale, WebPreview& preview)
 
 }  // namespace
 
+WebReport web_no_memory_to_read(const std::string& file_name) {
+    WebReport web;
+    no_memory(web, file_name, "to read it");
+    return web;
+}
+
 WebConversion web_convert_font(std::span<const std::uint8_t> bytes, const std::string& file_name,
                                const WebFontFields& fields) {
     WebConversion conversion;

@@ -56,6 +56,11 @@ struct WebPreviewFields {
     std::string text;   // --text; empty for the sheet of every glyph
 };
 
+// The report for a file that the module has no memory to take in (web_api
+// copies each file out of JavaScript before a job sees it), in the command
+// line's words for a file it has no memory to read.
+WebReport web_no_memory_to_read(const std::string& file_name);
+
 // What `basconst --font FILE` with these fields writes for the font file
 // `file_name` holding `bytes`.
 WebConversion web_convert_font(std::span<const std::uint8_t> bytes, const std::string& file_name,

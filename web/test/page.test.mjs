@@ -205,14 +205,16 @@ test('a module that cannot be started again after it stopped: the page says so',
   await context.close();
 });
 
-// Files the browser reads badly: unreadable.ttf not at all, slow.bff half a
-// second late (window.slowRead is set once it has been read).
+// Files the browser reads in ways of its own: unreadable.ttf not at all,
+// huge.ttf as almost 2 GB of zeros (more than the module's memory can take
+// in), slow.bff half a second late (window.slowRead is set once it is read).
 function badReads() {
   const read = Blob.prototype.arrayBuffer;
   Blob.prototype.arrayBuffer = function arrayBuffer() {
     if (this.name === 'unreadable.ttf') {
       return Promise.reject(new DOMException('The file could not be read.', 'NotReadableError'));
     }
+    if (this.name === 'huge.ttf') return Promise.resolve(new ArrayBuffer(2 ** 31 - 2 ** 16));
     if (this.name === 'slow.bff') {
       return new Promise((done) => setTimeout(done, 500))
         .then(() => read.call(this))
@@ -224,20 +226,26 @@ function badReads() {
   };
 }
 
-test('a file the browser cannot read: the page says so as the command line would', async () => {
-  const { page, problems, context } = await openPage(session, undefined, { setUp: badReads });
-  await chooseFile(page, 'DejaVuSansMono.ttf', dejavuSansMono);
-  await chooseFile(page, 'unreadable.ttf', dejavuSansMono);
-  assert.equal((await shown(page)).error, 'basconst: unreadable.ttf: cannot read it');
-  // Nothing of the font before is offered or drawn any more.
-  assert.ok(await page.getByRole('button', { name: /^Download .*\.bas$/ }).isDisabled());
-  assert.equal((await canvasPixels(page)).width, 0);
-  assert.equal(await page.locator('#command-line').textContent(), '');
-  await setFields(page, { 'Pixel size': '10' });
-  assert.equal((await shown(page)).error, 'basconst: unreadable.ttf: cannot read it');
-  assert.deepEqual(problems, []);
-  await context.close();
-});
+// A file the page cannot take in: the command line's words for it.
+for (const [file, error] of [
+  ['unreadable.ttf', 'basconst: unreadable.ttf: cannot read it'],
+  ['huge.ttf', 'basconst: huge.ttf: no memory to read it'],
+]) {
+  test(`${file}: the page says what the command line would say`, async () => {
+    const { page, problems, context } = await openPage(session, undefined, { setUp: badReads });
+    await chooseFile(page, 'DejaVuSansMono.ttf', dejavuSansMono);
+    await chooseFile(page, file, Buffer.from('a stand-in'));
+    assert.equal((await shown(page)).error, error);
+    // Nothing of the font before is offered or drawn any more.
+    assert.ok(await page.getByRole('button', { name: /^Download .*\.bas$/ }).isDisabled());
+    assert.equal((await canvasPixels(page)).width, 0);
+    assert.equal(await page.locator('#command-line').textContent(), '');
+    await setFields(page, { 'Pixel size': '10' });
+    assert.equal((await shown(page)).error, error);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+}
 
 test('two files chosen one after the other: the last is converted, even when the first is read last', async () => {
   const { page, problems, context } = await openPage(session, undefined, { setUp: badReads });
