@@ -39,6 +39,12 @@ const state = {
   pictureScaleChosen: false, // the picture's scale is set, by the page or the user
 };
 
+// The status line, a live region: changed only when its words change, so
+// that a screen reader does not hear the same line after every keystroke.
+function say(status) {
+  if (view.status.textContent !== status) view.status.textContent = status;
+}
+
 function showLines(list, lines) {
   list.replaceChildren(...lines.map((line) => {
     const item = document.createElement('li');
@@ -130,21 +136,20 @@ async function run() {
   const work = waiting;
   waiting = null;
   timer = null;
-  view.status.textContent = 'Working…';
   try {
     if (work === 'convert') await convert();
     const drawn = await preview();
     // A table given was not made: only drawn.
     const made = state.kind === 'table' ? [] : state.conversion.arguments;
     showCommandLine([made, drawn?.arguments ?? []]);
-    view.status.textContent = `basconst ${converter.version}: ${state.file.name} done.`;
+    say(`basconst ${converter.version}: ${state.file.name} done.`);
   } catch (failure) {
     if (failure instanceof ConverterFailure) {
       failed(`The converter could not be started again: ${failure.message}`);
     } else {
       // Not the converter's refusal (that is a result), a fault of the page:
       // said so, and the next change tries again.
-      view.status.textContent = `The page failed: ${failure.message}`;
+      say(`The page failed: ${failure.message}`);
     }
   }
   if (timer === null) {
@@ -161,7 +166,7 @@ function failed(message) {
   timer = null;
   waiting = null;
   view.error.textContent = message;
-  view.status.textContent = 'Not ready.';
+  say('Not ready.');
   document.body.dataset.state = 'failed';
 }
 
@@ -186,6 +191,7 @@ async function takeFile(file) {
   state.pictureScaleChosen = false;
   if (state.kind !== 'table') setKind(state.kind);
   view.fileName.textContent = file.name;
+  say('Working…');
   form.size.value = suggestedSize(file.name);
   form.face.value = '';
   form.name.value = '';
@@ -208,6 +214,7 @@ function unreadable(name) {
   clearPreview(view.canvas);
   showReport({ error: '', notes: [], warnings: [] }, view.previewError, view.previewNotes, view.previewWarnings);
   showCommandLine([]);
+  say('Nothing converted.');
   document.body.dataset.pending = '0';
 }
 
@@ -296,7 +303,7 @@ async function main() {
     failed(`The converter could not be loaded: ${failure.message}`);
     return;
   }
-  view.status.textContent = `basconst ${converter.version}: ready.`;
+  say(`basconst ${converter.version}: ready.`);
   performance.mark('basconst-ready');
   document.body.dataset.state = 'ready';
   // A file chosen before the module was ready.

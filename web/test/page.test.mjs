@@ -64,6 +64,52 @@ test('keyboard only: every control in order, a download started with the Enter k
   await context.close();
 });
 
+// WCAG's contrast ratio of two colours given as rgb(r, g, b).
+function contrast(first, second) {
+  const luminance = (colour) => {
+    const [r, g, b] = colour.match(/\d+/g).slice(0, 3).map((value) => {
+      const c = Number(value) / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [light, dark] = [luminance(first), luminance(second)].sort((a, b) => b - a);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+test('for screen readers and the keyboard: a focus ring that stands out, alerts ready, a quiet status', async () => {
+  const { page, problems, context } = await openPage(session);
+  await chooseFile(page, 'DejaVuSansMono.ttf', dejavuSansMono);
+  // The ring around a focused button: at least 3:1 against the page and
+  // against the button's own blue.
+  await page.getByRole('button', { name: /^Download .*\.bas$/ }).focus();
+  await page.keyboard.press('Tab');
+  const colours = await page.evaluate(() => {
+    const style = getComputedStyle(document.activeElement);
+    const page = getComputedStyle(document.documentElement).backgroundColor;
+    return { ring: style.outlineColor, button: style.backgroundColor, page };
+  });
+  assert.ok(contrast(colours.ring, colours.page) >= 3, `ring ${colours.ring} on ${colours.page}`);
+  assert.ok(contrast(colours.ring, colours.button) >= 3, `ring ${colours.ring} on ${colours.button}`);
+  // The alerts are in the page while empty, so that their first words are
+  // announced.
+  const alertsShown = await page.evaluate(() =>
+    [...document.querySelectorAll('[role="alert"]')].map((alert) => getComputedStyle(alert).display !== 'none'));
+  assert.deepEqual(alertsShown, [true, true]);
+  // Typing a line of text draws it again and again: the status says nothing.
+  await page.evaluate(() => {
+    window.statusChanges = 0;
+    new MutationObserver(() => window.statusChanges++).observe(document.getElementById('status'), {
+      childList: true, characterData: true, subtree: true,
+    });
+  });
+  await page.getByLabel('A line of text').pressSequentially('Hello', { delay: 200 });
+  await settled(page);
+  assert.equal(await page.evaluate(() => window.statusChanges), 0);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 test('a phone: the page fits the screen, the preview keeps its own size and square pixels', async () => {
   const { page, problems, context } = await openPage(session, { width: 375, height: 740 });
   await chooseFile(page, 'sample_logo.png', example('sample_logo.png'));
