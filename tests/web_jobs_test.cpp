@@ -51,6 +51,20 @@ void expect_preview_is_png(const WebPreview& preview, const std::string& png) {
     }
 }
 
+// The program given the arguments the page read (which it shows as its
+// command line), in a fresh folder holding the file: the same lines, the
+// same table.
+void expect_arguments_do_the_same(const WebConversion& page, const std::string& file, const test::Bytes& bytes) {
+    test::TempDir dir;
+    test::write_file(dir / file, bytes);
+    const test::RunResult program = test::run_basconst(page.report.arguments, dir.path);
+    EXPECT_EQ(page_lines(page.report), program_lines(program.errors));
+    ASSERT_EQ(page.report.ok, program.status == 0) << program.errors;
+    if (page.report.ok) {
+        EXPECT_EQ(test::read_file(dir / page.table_name), page.table);
+    }
+}
+
 test::Bytes bdf_bytes() {
     const std::string text = test::bdf_font(test::random_bdf_glyphs(7), 7, 2);
     return test::Bytes(text.begin(), text.end());
@@ -88,6 +102,7 @@ TEST_P(WebFonts, AreTheProgramsTablesAndLines) {
 
     EXPECT_EQ(page_lines(page.report), program_lines(program.errors));
     ASSERT_EQ(page.report.ok, program.status == 0) << program.errors;
+    expect_arguments_do_the_same(page, c.file, c.bytes);
     if (!page.report.ok) return;
     EXPECT_EQ(test::bytes_of({reinterpret_cast<const std::uint8_t*>(page.table.data()), page.table.size()}),
               test::read_bytes(dir / page.table_name));
@@ -137,6 +152,7 @@ TEST_P(WebPictures, AreTheProgramsTablesAndLines) {
 
     EXPECT_EQ(page_lines(page.report), program_lines(program.errors));
     ASSERT_EQ(page.report.ok, program.status == 0) << program.errors;
+    expect_arguments_do_the_same(page, c.file, c.bytes);
     if (!page.report.ok) return;
     EXPECT_EQ(test::read_file(dir / page.table_name), page.table);
 }
@@ -157,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"BadBackground", "sample_logo.png", logo(), {"white", false, ""}, {"--background=white"}},
         PictureCase{
             "Bmp24", "sample_image.bmp", test::read_bytes(BASCONST_SOURCE_DIR "/examples/sample_image.bmp"), {}, {}},
-        PictureCase{"Garbage", "garbage.png", test::pattern(500, 9), {}, {}}),
+        PictureCase{"Garbage", "garbage.png", test::pattern(500, 9), {}, {}},
+        PictureCase{"NameLikeAnOption", "-logo.png", logo(), {"000000", false, "logo"}, {"--name", "logo"}}),
     testing::PrintToStringParamName());
 
 // A font table and an image table drawn by the page and by --preview.
@@ -169,6 +186,7 @@ TEST(WebPreview, IsTheProgramsPngAndLines) {
     ASSERT_TRUE(font_table.report.ok && picture_table.report.ok);
     test::write_file(dir / "sample_font.bas", font_table.table);
     test::write_file(dir / "logo.bas", picture_table.table);
+    test::write_file(dir / "-logo.bas", picture_table.table);
 
     struct Case {
         std::string table;
@@ -181,16 +199,23 @@ TEST(WebPreview, IsTheProgramsPngAndLines) {
         {font_table.table, "sample_font.bas", {"3", "--help"}, {"--scale", "3", "--text=--help"}},
         {font_table.table, "sample_font.bas", {"2", "a=b c"}, {"--scale", "2", "--text", "a=b c"}},
         {picture_table.table, "logo.bas", {"2", ""}, {"--scale", "2"}},
+        {picture_table.table, "-logo.bas", {"1", ""}, {"--scale", "1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text + " " + c.fields.scale + " " + c.fields.text);
         const WebPreview page = web_preview(c.table, c.text, c.fields);
-        Args arguments{"--preview", c.text, "-o", "preview.png"};
+        Args arguments{"--preview", "-o", "preview.png"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.insert(arguments.end(), {"--", c.text});
         const test::RunResult program = test::run_basconst(arguments, dir.path);
         ASSERT_EQ(program.status, 0) << program.errors;
         EXPECT_EQ(page_lines(page.report), program_lines(program.errors));
         expect_preview_is_png(page, test::read_file(dir / "preview.png"));
+        // The arguments the page read draw the same, into the table's PNG.
+        const test::RunResult shown = test::run_basconst(page.report.arguments, dir.path);
+        ASSERT_EQ(shown.status, 0) << shown.errors;
+        EXPECT_EQ(page_lines(page.report), program_lines(shown.errors));
+        expect_preview_is_png(page, test::read_file(dir / (c.text.substr(0, c.text.size() - 4) + ".png")));
     }
 }
 
@@ -221,6 +246,9 @@ TEST(WebPreview, RefusesAsTheProgramRefuses) {
         EXPECT_FALSE(page.report.ok);
         EXPECT_EQ(page_lines(page.report), program_lines(program.errors));
         EXPECT_TRUE(page.rgba.empty());
+        const test::RunResult shown = test::run_basconst(page.report.arguments, dir.path);
+        EXPECT_EQ(shown.status, program.status);
+        EXPECT_EQ(page_lines(page.report), program_lines(shown.errors));
     }
 }
 

@@ -1,7 +1,7 @@
 // The page: a file in, the converter's table, report and preview out. Each
 // change of a field converts again (or only draws again, for the preview's
 // fields), a moment after the last keystroke.
-import { call, isBffName, loadConverter } from './converter.js';
+import { call, ConverterFailure, isBffName, loadConverter } from './converter.js';
 import { fileKind, suggestedSize } from './files.js';
 import {
   chosenKind, fontFields, form, pictureFields, previewFields, setKind, showCommandLine, showFieldsFor,
@@ -39,6 +39,12 @@ const state = {
   pictureScaleChosen: false, // the picture's scale is set, by the page or the user
 };
 
+// The status line, a live region: changed only when its words change, so
+// that a screen reader does not hear the same line after every keystroke.
+function say(status) {
+  if (view.status.textContent !== status) view.status.textContent = status;
+}
+
 function showLines(list, lines) {
   list.replaceChildren(...lines.map((line) => {
     const item = document.createElement('li');
@@ -54,7 +60,7 @@ function showReport(report, error, notes, warnings) {
 }
 
 function isBff() {
-  return state.kind === 'font' && isBffName(state.file.name);
+  return state.kind === 'font' && state.file !== null && isBffName(state.file.name);
 }
 
 function showConversion(conversion) {
@@ -86,22 +92,23 @@ async function convert() {
   showConversion(state.conversion);
 }
 
+// Gives what the converter drew, or null when there is no table to draw.
 async function preview() {
   const conversion = state.conversion;
   const empty = { error: '', notes: [], warnings: [] };
   if (!conversion.ok) {
     clearPreview(view.canvas);
     showReport(empty, view.previewError, view.previewNotes, view.previewWarnings);
-    return;
+    return null;
   }
   const table = conversion.tableName;
-  let drawn = await call('previewTable', table, conversion.table, table, previewFields());
+  let drawn = await call('previewTable', table, conversion.table, table, previewFields(state.kind));
   if (drawn.ok && state.kind === 'picture' && !state.pictureScaleChosen) {
     // Drawn at scale 1 first: now the page knows how large the picture is.
     state.pictureScaleChosen = true;
     const scale = suggestedPictureScale(drawn.width, drawn.height);
     form.scale.value = String(scale);
-    if (scale !== 1) drawn = await call('previewTable', table, conversion.table, table, previewFields());
+    if (scale !== 1) drawn = await call('previewTable', table, conversion.table, table, previewFields(state.kind));
   }
   if (drawn.ok) {
     drawPreview(view.canvas, drawn, `What the device draws, ${drawn.width} x ${drawn.height} pixels`);
@@ -109,6 +116,7 @@ async function preview() {
     clearPreview(view.canvas);
   }
   showReport(drawn, view.previewError, view.previewNotes, view.previewWarnings);
+  return drawn;
 }
 
 // Work waiting to run: 'convert' (then draw) or 'preview' (draw only).
@@ -128,16 +136,21 @@ async function run() {
   const work = waiting;
   waiting = null;
   timer = null;
-  view.status.textContent = 'Working…';
   try {
     if (work === 'convert') await convert();
-    await preview();
-    showCommandLine(state.kind, state.file.name, state.conversion.tableName ?? state.file.name, isBff());
-    view.status.textContent = `basconst ${converter.version}: ${state.file.name} done.`;
+    const drawn = await preview();
+    // A table given was not made: only drawn.
+    const made = state.kind === 'table' ? [] : state.conversion.arguments;
+    showCommandLine([made, drawn?.arguments ?? []]);
+    say(`basconst ${converter.version}: ${state.file.name} done.`);
   } catch (failure) {
-    // Not the converter's refusal (that is a result), a fault of the page:
-    // said so, and the next change tries again.
-    view.status.textContent = `The page failed: ${failure.message}`;
+    if (failure instanceof ConverterFailure) {
+      failed(`The converter could not be started again: ${failure.message}`);
+    } else {
+      // Not the converter's refusal (that is a result), a fault of the page:
+      // said so, and the next change tries again.
+      say(`The page failed: ${failure.message}`);
+    }
   }
   if (timer === null) {
     performance.mark('basconst-shown');
@@ -145,16 +158,40 @@ async function run() {
   }
 }
 
+// The converter cannot run (its module could not be loaded, or no instance
+// of it made): said so, and nothing more is tried.
+function failed(message) {
+  converter = null;
+  clearTimeout(timer);
+  timer = null;
+  waiting = null;
+  view.error.textContent = message;
+  say('Not ready.');
+  document.body.dataset.state = 'failed';
+}
+
+// Files chosen so far: a file read after a later one was chosen is dropped.
+let filesChosen = 0;
+
 async function takeFile(file) {
   if (!file || !converter) return;
   performance.mark('basconst-file');
   document.body.dataset.pending = '1';
-  const bytes = new Uint8Array(await file.arrayBuffer());
+  const chosen = ++filesChosen;
+  let bytes;
+  try {
+    bytes = new Uint8Array(await file.arrayBuffer());
+  } catch {
+    if (chosen === filesChosen) unreadable(file.name);
+    return;
+  }
+  if (chosen !== filesChosen || !converter) return;
   state.file = { name: file.name, bytes };
   state.kind = fileKind(file.name, bytes);
   state.pictureScaleChosen = false;
   if (state.kind !== 'table') setKind(state.kind);
   view.fileName.textContent = file.name;
+  say('Working…');
   form.size.value = suggestedSize(file.name);
   form.face.value = '';
   form.name.value = '';
@@ -162,6 +199,23 @@ async function takeFile(file) {
   form.scale.placeholder = state.kind === 'table' ? 'as the table needs' : '';
   showFieldsFor(state.kind, isBff());
   schedule('convert', 0);
+}
+
+// A file the browser could not read, said as the command line says it of
+// one; nothing of the file before is left to download, draw or convert.
+function unreadable(name) {
+  clearTimeout(timer);
+  timer = null;
+  waiting = null;
+  state.file = null;
+  view.fileName.textContent = name;
+  showConversion({ ok: false, notes: [], warnings: [], error: `basconst: ${name}: cannot read it` });
+  state.conversion = null;
+  clearPreview(view.canvas);
+  showReport({ error: '', notes: [], warnings: [] }, view.previewError, view.previewNotes, view.previewWarnings);
+  showCommandLine([]);
+  say('Nothing converted.');
+  document.body.dataset.pending = '0';
 }
 
 function download(bytes, name) {
@@ -246,12 +300,10 @@ async function main() {
   try {
     converter = await loadConverter();
   } catch (failure) {
-    view.error.textContent = `The converter could not be loaded: ${failure.message}`;
-    view.status.textContent = 'Not ready.';
-    document.body.dataset.state = 'failed';
+    failed(`The converter could not be loaded: ${failure.message}`);
     return;
   }
-  view.status.textContent = `basconst ${converter.version}: ready.`;
+  say(`basconst ${converter.version}: ready.`);
   performance.mark('basconst-ready');
   document.body.dataset.state = 'ready';
   // A file chosen before the module was ready.

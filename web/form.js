@@ -1,5 +1,5 @@
 // The page's fields, read as the command line's options (text, an empty
-// field for an option not given), and the command line they stand for.
+// field for an option not given), and the command line the converter read.
 
 const byId = (id) => document.getElementById(id);
 
@@ -41,9 +41,10 @@ export function pictureFields() {
   };
 }
 
-// --text is the line as typed: spaces count.
-export function previewFields() {
-  return { scale: form.scale.value.trim(), text: form.text.value };
+// --text is the line as typed: spaces count. It draws a font's line: for a
+// picture (whose field is hidden) none is given, whatever the field holds.
+export function previewFields(kind) {
+  return { scale: form.scale.value.trim(), text: kind === 'picture' ? '' : form.text.value };
 }
 
 // Shows the fields that apply to `kind` ('font', 'picture' or 'table');
@@ -63,26 +64,11 @@ function quoted(word) {
   return /^[A-Za-z0-9._\/=+-]+$/.test(word) ? word : `'${word.replaceAll("'", "'\\''")}'`;
 }
 
-// The commands that make the same table and preview.
-export function showCommandLine(kind, fileName, tableName, bffKind) {
-  const convert = ['basconst'];
-  if (kind === 'font') {
-    const fields = fontFields();
-    convert.push('--font', fileName);
-    if (fields.size && !bffKind) convert.push('--size', fields.size);
-    if (fields.face && !bffKind) convert.push('--face', fields.face);
-    if (fields.name) convert.push('--name', fields.name);
-  } else if (kind === 'picture') {
-    const fields = pictureFields();
-    convert.push('--image', fileName);
-    if (fields.background !== '000000') convert.push('--background', fields.background);
-    if (fields.dither) convert.push('--dither');
-    if (fields.name) convert.push('--name', fields.name);
-  }
-  const preview = ['basconst', '--preview', tableName];
-  const fields = previewFields();
-  if (fields.scale) preview.push('--scale', fields.scale);
-  if (fields.text && kind !== 'picture') preview.push('--text', fields.text);
-  const lines = kind === 'table' ? [preview] : [convert, preview];
-  form.commandLine.textContent = lines.map((words) => words.map(quoted).join(' ')).join('\n');
+// The commands that make the same table and draw the same preview: each a
+// list of the arguments the converter read (none for a step not taken).
+export function showCommandLine(commands) {
+  form.commandLine.textContent = commands
+    .filter((words) => words.length > 0)
+    .map((words) => ['basconst', ...words].map(quoted).join(' '))
+    .join('\n');
 }

@@ -4,6 +4,8 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <new>
+
 #include "font/font_file_job.h"
 #include "preview/preview_job.h"
 #include "web/web_jobs.h"
@@ -34,6 +36,7 @@ val report_object(const WebReport& report) {
     object.set("notes", string_array(report.notes));
     object.set("warnings", string_array(report.warnings));
     object.set("error", report.error);
+    object.set("arguments", string_array(report.arguments));
     return object;
 }
 
@@ -48,36 +51,60 @@ val conversion_object(const WebConversion& conversion) {
     return object;
 }
 
-std::vector<std::uint8_t> bytes_of(const val& array) {
-    return emscripten::convertJSArrayToNumberVector<std::uint8_t>(array);
+// The bytes of a Uint8Array, copied into the module's memory; false when
+// the module has no memory for them (a bad_alloc left to embind would reach
+// JavaScript as a bare number).
+bool copied_in(const val& array, std::vector<std::uint8_t>& bytes) {
+    try {
+        bytes = emscripten::convertJSArrayToNumberVector<std::uint8_t>(array);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// A job's result that has only its report.
+template <typename Result>
+Result reported(WebReport report) {
+    Result result;
+    result.report = std::move(report);
+    return result;
 }
 
 // convertFont(bytes, fileName, {size, face, name}): fields as text, "" for
 // not given.
 val convert_font(const val& bytes, const std::string& file_name, const val& fields) {
+    std::vector<std::uint8_t> input;
+    if (!copied_in(bytes, input)) return conversion_object(reported<WebConversion>(web_no_memory_to_read(file_name)));
     const WebFontFields font{fields["size"].as<std::string>(), fields["face"].as<std::string>(),
                              fields["name"].as<std::string>()};
-    return conversion_object(web_convert_font(bytes_of(bytes), file_name, font));
+    return conversion_object(web_convert_font(input, file_name, font));
 }
 
 // convertPicture(bytes, fileName, {background, dither, name}).
 val convert_picture(const val& bytes, const std::string& file_name, const val& fields) {
+    std::vector<std::uint8_t> input;
+    if (!copied_in(bytes, input)) return conversion_object(reported<WebConversion>(web_no_memory_to_read(file_name)));
     const WebPictureFields picture{fields["background"].as<std::string>(), fields["dither"].as<bool>(),
                                    fields["name"].as<std::string>()};
-    return conversion_object(web_convert_picture(bytes_of(bytes), file_name, picture));
+    return conversion_object(web_convert_picture(input, file_name, picture));
 }
 
-// previewTable(tableBytes, tableName, {scale, text}): pixels as RGBA.
-val preview_of(const val& table, const std::string& table_name, const val& fields) {
-    const std::vector<std::uint8_t> text = bytes_of(table);
-    const WebPreviewFields preview_fields{fields["scale"].as<std::string>(), fields["text"].as<std::string>()};
-    const WebPreview preview = web_preview(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
-                                           table_name, preview_fields);
+val preview_object(const WebPreview& preview) {
     val object = report_object(preview.report);
     object.set("width", preview.width);
     object.set("height", preview.height);
     object.set("pixels", copied("Uint8ClampedArray", preview.rgba));
     return object;
+}
+
+// previewTable(tableBytes, tableName, {scale, text}): pixels as RGBA.
+val preview_of(const val& table, const std::string& table_name, const val& fields) {
+    std::vector<std::uint8_t> text;
+    if (!copied_in(table, text)) return preview_object(reported<WebPreview>(web_no_memory_to_read(table_name)));
+    const WebPreviewFields preview_fields{fields["scale"].as<std::string>(), fields["text"].as<std::string>()};
+    return preview_object(web_preview(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
+                                      table_name, preview_fields));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 namespace {
 
+// The job's lines into `web`, whose arguments stay.
 void take_lines(WebReport& web, const std::string& file, const JobReport& report, JobResult result) {
     ReportLines lines = report_lines(file, report, result);
     web.ok = result == JobResult::Done;
@@ -20,21 +21,30 @@ void take_lines(WebReport& web, const std::string& file, const JobReport& report
     web.error = std::move(lines.error);
 }
 
-// Reads `arguments` (a mode and its options) as the command line does, with
-// the file last: after `--`, so that no file name is taken for an option. The
-// fields are attached with `=`, so that no value is taken for one either.
-bool parse(std::vector<std::string> arguments, const std::string& file_name, Options& options, WebReport& report) {
-    arguments.push_back("--");
-    arguments.push_back(file_name);
+// Reads `arguments` (a mode and its options, each value a word of its own,
+// which the parser takes whatever it begins with) as the command line does,
+// with the file first, or last after `--` should its name begin with `-`, so
+// that no file name is taken for an option. What it read is kept in the
+// report: the page's command line.
+bool parse(const std::vector<std::string>& arguments, const std::string& file_name, Options& options,
+           WebReport& report) {
+    report.arguments = {arguments.front()};
+    if (file_name.starts_with("-")) {
+        report.arguments.insert(report.arguments.end(), arguments.begin() + 1, arguments.end());
+        report.arguments.insert(report.arguments.end(), {"--", file_name});
+    } else {
+        report.arguments.push_back(file_name);
+        report.arguments.insert(report.arguments.end(), arguments.begin() + 1, arguments.end());
+    }
     std::string problem;
-    if (parse_options(arguments, options, problem)) return true;
+    if (parse_options(report.arguments, options, problem)) return true;
     report.ok = false;
     report.error = usage_error_line(problem);
     return false;
 }
 
 void add_field(std::vector<std::string>& arguments, const char* option, const std::string& value) {
-    if (!value.empty()) arguments.push_back(std::string(option) + "=" + value);
+    if (!value.empty()) arguments.insert(arguments.end(), {option, value});
 }
 
 // The table's name beside the input and its constant, as the command line
@@ -52,6 +62,14 @@ void no_memory(WebReport& web, const std::string& file, const std::string& what)
     JobReport report;
     report.reason = "no memory " + what;
     take_lines(web, file, report, JobResult::NoMemory);
+}
+
+// After a bad_alloc: nothing of the job's result kept but what it read.
+template <typename Result>
+void start_over(Result& result) {
+    std::vector<std::string> arguments = std::move(result.report.arguments);
+    result = Result{};
+    result.report.arguments = std::move(arguments);
 }
 
 // The canvas at `scale` as RGBA, every pixel a scale x scale block.
@@ -76,6 +94,12 @@ void scaled_rgba(const Canvas& canvas, std::uint32_t scale, WebPreview& preview)
 
 }  // namespace
 
+WebReport web_no_memory_to_read(const std::string& file_name) {
+    WebReport web;
+    no_memory(web, file_name, "to read it");
+    return web;
+}
+
 WebConversion web_convert_font(std::span<const std::uint8_t> bytes, const std::string& file_name,
                                const WebFontFields& fields) {
     WebConversion conversion;
@@ -97,7 +121,7 @@ WebConversion web_convert_font(std::span<const std::uint8_t> bytes, const std::s
         conversion.table = std::move(made.table);
         conversion.bff = std::move(made.bff);
     } catch (const std::bad_alloc&) {
-        conversion = WebConversion{};
+        start_over(conversion);
         no_memory(conversion.report, file_name, "to convert it");
     }
     return conversion;
@@ -122,7 +146,7 @@ WebConversion web_convert_picture(std::span<const std::uint8_t> bytes, const std
         take_lines(conversion.report, file_name, report, result);
         if (result != JobResult::Done) conversion.table.clear();
     } catch (const std::bad_alloc&) {
-        conversion = WebConversion{};
+        start_over(conversion);
         no_memory(conversion.report, file_name, "to convert it");
     }
     return conversion;
@@ -148,7 +172,7 @@ WebPreview web_preview(std::string_view table, const std::string& table_name, co
         take_lines(preview.report, table_name, report, result);
         if (result == JobResult::Done) scaled_rgba(drawing.canvas, drawing.scale, preview);
     } catch (const std::bad_alloc&) {
-        preview = WebPreview{};
+        start_over(preview);
         no_memory(preview.report, table_name, "for the preview");
     }
     return preview;

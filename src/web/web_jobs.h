@@ -21,6 +21,10 @@ struct WebReport {
     std::vector<std::string> notes;
     std::vector<std::string> warnings;
     std::string error;
+    // The arguments the job read, after the program's name: run as
+    // `basconst ARGUMENTS` in the file's folder, they do the same. The page
+    // shows them as its command line.
+    std::vector<std::string> arguments;
 };
 
 // A table made in memory, with the names the command line would give it.
@@ -51,6 +55,11 @@ struct WebPreviewFields {
     std::string scale;  // --scale
     std::string text;   // --text; empty for the sheet of every glyph
 };
+
+// The report for a file that the module has no memory to take in (web_api
+// copies each file out of JavaScript before a job sees it), in the command
+// line's words for a file it has no memory to read.
+WebReport web_no_memory_to_read(const std::string& file_name);
 
 // What `basconst --font FILE` with these fields writes for the font file
 // `file_name` holding `bytes`.

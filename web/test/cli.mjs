@@ -13,15 +13,26 @@ export const program = process.env.BASCONST ? path.resolve(process.env.BASCONST)
 // Gives its exit status, its standard error as lines, and every file in the
 // folder afterwards ({ name: bytes }, the inputs included).
 export function runCli(args, files = {}) {
+  const { runs: [run], files: written } = runCommands([['basconst', ...args]], files);
+  return { ...run, files: written };
+}
+
+// Runs each command (its words, the first one `basconst`) in turn in one
+// fresh folder holding `files`. Gives each one's exit status and standard
+// error as lines, and every file in the folder afterwards.
+export function runCommands(commands, files = {}) {
   const folder = mkdtempSync(path.join(tmpdir(), 'basconst-web-cli-'));
   try {
     for (const [name, bytes] of Object.entries(files)) writeFileSync(path.join(folder, name), bytes);
-    const run = spawnSync(program, args, { cwd: folder, maxBuffer: 1 << 28 });
-    if (run.error) throw new Error(`cannot run ${program} (set BASCONST): ${run.error.message}`);
+    const runs = commands.map(([command, ...args]) => {
+      if (command !== 'basconst') throw new Error(`not a basconst command: ${command}`);
+      const run = spawnSync(program, args, { cwd: folder, maxBuffer: 1 << 28 });
+      if (run.error) throw new Error(`cannot run ${program} (set BASCONST): ${run.error.message}`);
+      return { status: run.status, stderr: run.stderr.toString('utf8').split('\n').filter((line) => line !== '') };
+    });
     const written = {};
     for (const name of readdirSync(folder)) written[name] = readFileSync(path.join(folder, name));
-    const stderr = run.stderr.toString('utf8').split('\n').filter((line) => line !== '');
-    return { status: run.status, stderr, files: written };
+    return { runs, files: written };
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }

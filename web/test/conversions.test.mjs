@@ -5,10 +5,10 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { runCli } from './cli.mjs';
+import { runCli, runCommands } from './cli.mjs';
 import {
   canvasPixels, chooseFile, dejavuSansMono, download, example, firstDifference, openPage, setFields, shown,
-  startBrowser,
+  shownCommands, startBrowser,
 } from './page.mjs';
 import { decodeRgbPng } from './png.mjs';
 
@@ -78,6 +78,18 @@ const cases = [
     warned: true,
   },
   {
+    title: 'a BDF font whose file name begins with a dash and holds a quote',
+    file: "-it's tiny.bdf",
+    bytes: tinyBdf(),
+    fields: { 'Pixel size': '', "Constant's name": 'tiny' },
+    options: ['--font', '--name', 'tiny'],
+    scale: '3',
+    text: 'A g!',
+    table: "-it's tiny.bas",
+    bff: "-it's tiny.bff",
+    warned: true,
+  },
+  {
     title: 'a BFF font, packed as -f packs it',
     file: 'sample_font.bff',
     bytes: example('sample_font.bff'),
@@ -141,7 +153,7 @@ for (const c of cases) {
     await setFields(page, { ...c.fields, ...previewFields });
 
     const [mode, ...options] = c.options;
-    const made = runCli([mode, c.file, ...options, ...(c.bff ? ['--bff'] : [])], { [c.file]: c.bytes });
+    const made = runCli([mode, ...options, ...(c.bff ? ['--bff'] : []), '--', c.file], { [c.file]: c.bytes });
     assert.equal(made.status, 0, made.stderr.join('\n'));
     const report = await shown(page);
     assert.equal(report.error, '');
@@ -160,12 +172,20 @@ for (const c of cases) {
     }
 
     const previewOptions = ['--scale', c.scale, ...(c.text ? ['--text', c.text] : [])];
-    const drawn = runCli(['--preview', c.table, ...previewOptions], { [c.table]: made.files[c.table] });
+    const drawn = runCli(['--preview', ...previewOptions, '--', c.table], { [c.table]: made.files[c.table] });
     assert.equal(drawn.status, 0, drawn.stderr.join('\n'));
     assert.equal(report.previewError, '');
     assert.deepEqual([...report.previewNotes, ...report.previewWarnings], drawn.stderr);
-    const png = decodeRgbPng(drawn.files[c.table.replace(/\.bas$/, '.png')]);
-    assert.equal(firstDifference(await canvasPixels(page), png), null);
+    const pngName = c.table.replace(/\.bas$/, '.png');
+    const canvas = await canvasPixels(page);
+    assert.equal(firstDifference(canvas, decodeRgbPng(drawn.files[pngName])), null);
+
+    // The commands the page shows, run as a shell reads them, make the same
+    // table and draw the same pixels.
+    const shownRuns = runCommands(await shownCommands(page), { [c.file]: c.bytes });
+    assert.deepEqual(shownRuns.runs.map((run) => run.status), [0, 0], JSON.stringify(shownRuns.runs));
+    assert.ok(shownRuns.files[c.table].equals(table.bytes), 'the shown command\'s .bas differs from the page\'s');
+    assert.equal(firstDifference(canvas, decodeRgbPng(shownRuns.files[pngName])), null);
     assert.deepEqual(problems, []);
   });
 }

@@ -5,9 +5,10 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { runCli } from './cli.mjs';
+import { runCli, runCommands } from './cli.mjs';
 import {
-  canvasPixels, chooseFile, dejavuSansMono, download, example, openPage, setFields, shown, startBrowser,
+  canvasPixels, chooseFile, dejavuSansMono, download, example, openPage, setFields, shown, shownCommands,
+  startBrowser,
 } from './page.mjs';
 import { decodeRgbPng, encodeRgbaPng } from './png.mjs';
 
@@ -56,6 +57,14 @@ const conversionCases = [
     usage: true,
   },
   {
+    title: 'a size that is no whole number (a usage error)',
+    file: font,
+    bytes: dejavuSansMono,
+    fields: { 'Pixel size': '1e3' },
+    command: ['--font', font, '--size', '1e3'],
+    usage: true,
+  },
+  {
     title: 'a constant name that is no name',
     file: font,
     bytes: dejavuSansMono,
@@ -82,6 +91,13 @@ before(async () => {
 after(async () => {
   await session.close();
 });
+
+// The commands the page shows, run as a shell reads them in a folder holding
+// `files`: each one's exit status, and the last line of the last one.
+function runShown(commands, files) {
+  const { runs } = runCommands(commands, files);
+  return { statuses: runs.map((run) => run.status), last: runs.at(-1).stderr.at(-1) };
+}
 
 // The page after a failure: a good conversion goes through.
 async function stillWorks(page) {
@@ -110,6 +126,11 @@ for (const c of conversionCases) {
     assert.equal(refused.status, c.usage ? 2 : 1);
     const report = await shown(page);
     assert.equal(report.error, refused.stderr.at(-1));
+    // No table: only the conversion is shown, and it fails as the page did.
+    assert.deepEqual(runShown(await shownCommands(page), { [c.file]: c.bytes }), {
+      statuses: [refused.status],
+      last: report.error,
+    });
     await nothingOffered(page);
     await stillWorks(page);
     assert.deepEqual(problems, []);
@@ -127,6 +148,10 @@ test('a line of text with a character the table lacks', async () => {
   const report = await shown(page);
   assert.equal(report.error, '');
   assert.equal(report.previewError, refused.stderr.at(-1));
+  assert.deepEqual(runShown(await shownCommands(page), { 'sample_font.bff': example('sample_font.bff') }), {
+    statuses: [0, 1],
+    last: report.previewError,
+  });
   assert.equal((await canvasPixels(page)).width, 0);
   // The table itself is fine: it can still be had.
   assert.ok(await page.getByRole('button', { name: /^Download .*\.bas$/ }).isEnabled());

@@ -39,8 +39,12 @@ export async function startBrowser() {
 
 // A fresh page, loaded and ready to convert. `problems` collects the page's
 // uncaught errors and console errors, which the tests expect to stay empty.
-export async function openPage(session, viewport = { width: 1280, height: 900 }) {
+// `setUp`, when given, runs in the page before its own scripts (a test's
+// stand-in for what a browser may do: a file it cannot read, a module it
+// cannot start), and `state` is the page's state to wait for.
+export async function openPage(session, viewport = { width: 1280, height: 900 }, { setUp, state = 'ready' } = {}) {
   const context = await session.browser.newContext({ viewport, acceptDownloads: true });
+  if (setUp) await context.addInitScript(setUp);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
@@ -48,7 +52,7 @@ export async function openPage(session, viewport = { width: 1280, height: 900 })
     if (message.type() === 'error') problems.push(`console: ${message.text()}`);
   });
   await page.goto(session.server.url);
-  await page.waitForSelector('body[data-state="ready"]');
+  await page.waitForSelector(`body[data-state="${state}"]`);
   return { page, context, problems };
 }
 
@@ -99,6 +103,35 @@ export async function shown(page) {
       previewNotes: lines('preview-notes'),
       previewWarnings: lines('preview-warnings'),
     };
+  });
+}
+
+// The commands the page shows for the command line, each as its words: the
+// page quotes a word as a POSIX shell reads it: bare, or in single quotes
+// with a quote inside written '\''.
+export async function shownCommands(page) {
+  const text = await page.locator('#command-line').textContent();
+  return text.split('\n').filter((line) => line !== '').map((line) => {
+    const words = [];
+    let word = null;
+    for (let at = 0; at < line.length; at++) {
+      const char = line[at];
+      if (char === ' ') {
+        if (word !== null) words.push(word);
+        word = null;
+      } else if (char === "'") {
+        const end = line.indexOf("'", at + 1);
+        if (end < 0) throw new Error(`an unclosed quote in: ${line}`);
+        word = (word ?? '') + line.slice(at + 1, end);
+        at = end;
+      } else if (char === '\\') {
+        word = (word ?? '') + line[++at];
+      } else {
+        word = (word ?? '') + char;
+      }
+    }
+    if (word !== null) words.push(word);
+    return words;
   });
 }
 

@@ -8,7 +8,7 @@ import { after, before, test } from 'node:test';
 
 import { root, runCli } from './cli.mjs';
 import {
-  canvasPixels, chooseFile, dejavuSansMono, download, example, firstDifference, openPage, setFields, shown,
+  canvasPixels, chooseFile, dejavuSansMono, download, example, firstDifference, openPage, setFields, settled, shown,
   startBrowser,
 } from './page.mjs';
 import { decodeRgbPng } from './png.mjs';
@@ -60,6 +60,52 @@ test('keyboard only: every control in order, a download started with the Enter k
   await page.getByRole('button', { name: /^Download .*\.bas$/ }).focus();
   const [file] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
   assert.equal(file.suggestedFilename(), 'DejaVuSansMono.bas');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+// WCAG's contrast ratio of two colours given as rgb(r, g, b).
+function contrast(first, second) {
+  const luminance = (colour) => {
+    const [r, g, b] = colour.match(/\d+/g).slice(0, 3).map((value) => {
+      const c = Number(value) / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [light, dark] = [luminance(first), luminance(second)].sort((a, b) => b - a);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+test('for screen readers and the keyboard: a focus ring that stands out, alerts ready, a quiet status', async () => {
+  const { page, problems, context } = await openPage(session);
+  await chooseFile(page, 'DejaVuSansMono.ttf', dejavuSansMono);
+  // The ring around a focused button: at least 3:1 against the page and
+  // against the button's own blue.
+  await page.getByRole('button', { name: /^Download .*\.bas$/ }).focus();
+  await page.keyboard.press('Tab');
+  const colours = await page.evaluate(() => {
+    const style = getComputedStyle(document.activeElement);
+    const page = getComputedStyle(document.documentElement).backgroundColor;
+    return { ring: style.outlineColor, button: style.backgroundColor, page };
+  });
+  assert.ok(contrast(colours.ring, colours.page) >= 3, `ring ${colours.ring} on ${colours.page}`);
+  assert.ok(contrast(colours.ring, colours.button) >= 3, `ring ${colours.ring} on ${colours.button}`);
+  // The alerts are in the page while empty, so that their first words are
+  // announced.
+  const alertsShown = await page.evaluate(() =>
+    [...document.querySelectorAll('[role="alert"]')].map((alert) => getComputedStyle(alert).display !== 'none'));
+  assert.deepEqual(alertsShown, [true, true]);
+  // Typing a line of text draws it again and again: the status says nothing.
+  await page.evaluate(() => {
+    window.statusChanges = 0;
+    new MutationObserver(() => window.statusChanges++).observe(document.getElementById('status'), {
+      childList: true, characterData: true, subtree: true,
+    });
+  });
+  await page.getByLabel('A line of text').pressSequentially('Hello', { delay: 200 });
+  await settled(page);
+  assert.equal(await page.evaluate(() => window.statusChanges), 0);
   assert.deepEqual(problems, []);
   await context.close();
 });
@@ -129,6 +175,134 @@ test('a table dropped on the page is drawn as --preview draws it, at its default
   assert.deepEqual((await shown(page)).previewNotes, drawn.stderr);
   // Nothing was made: nothing to download.
   assert.ok(await page.getByRole('button', { name: /^Download .*\.bas$/ }).isDisabled());
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+// The line of text is a font's: once the page holds a picture, the field is
+// hidden and the picture is drawn as --preview draws an image table.
+for (const [title, toPicture] of [
+  ['a picture loaded', (page) => chooseFile(page, 'sample_logo.png', example('sample_logo.png'))],
+  ['a picture chosen', async (page) => {
+    await chooseFile(page, 'sample_logo.img', example('sample_logo.png'));
+    await page.getByLabel('a picture').check();
+    await settled(page);
+  }],
+]) {
+  test(`a line of text typed for a font, then ${title}: the picture is drawn`, async () => {
+    const { page, problems, context } = await openPage(session);
+    await chooseFile(page, 'DejaVuSansMono.ttf', dejavuSansMono);
+    await setFields(page, { 'A line of text': 'Hello' });
+    await toPicture(page);
+    const report = await shown(page);
+    assert.equal(report.error, '');
+    assert.equal(report.previewError, '');
+    const scale = await page.getByLabel('Scale').inputValue();
+    const made = runCli(['--image', 'sample_logo.png'], { 'sample_logo.png': example('sample_logo.png') });
+    const drawn = runCli(['--preview', 'sample_logo.bas', '--scale', scale], {
+      'sample_logo.bas': made.files['sample_logo.bas'],
+    });
+    assert.equal(firstDifference(await canvasPixels(page), decodeRgbPng(drawn.files['sample_logo.png'])), null);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+}
+
+// The browser refusing to make an instance of the compiled module (as one
+// with no memory left does), once window.refuseInstances is set.
+const refusedInstances = `
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = (...args) => window.refuseInstances
+    ? Promise.reject(new RangeError('no memory for an instance (the test)'))
+    : instantiate(...args);
+`;
+
+test('a module that cannot be started: the page says so, not loading for ever', { timeout: 60_000 }, async () => {
+  const { page, problems, context } = await openPage(session, undefined, {
+    setUp: `${refusedInstances}; window.refuseInstances = true;`,
+    state: 'failed',
+  });
+  assert.equal(
+    await page.locator('#error').textContent(),
+    'The converter could not be loaded: no memory for an instance (the test)',
+  );
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('a module that cannot be started again after it stopped: the page says so', { timeout: 60_000 }, async () => {
+  const { page, problems, context } = await openPage(session, undefined, { setUp: refusedInstances });
+  await chooseFile(page, 'sample_font.bff', example('sample_font.bff'));
+  // A call the module cannot answer stands in for a trap; the instance that
+  // should take over cannot be made.
+  const stopped = await page.evaluate(async () => {
+    const { call } = await import('./converter.js');
+    window.refuseInstances = true;
+    return call('noSuchJob', 'sample_font.bff').then(() => 'answered', (failure) => failure.message);
+  });
+  assert.equal(stopped, 'no memory for an instance (the test)');
+  await setFields(page, { Scale: '2' });
+  assert.equal(await page.locator('body').getAttribute('data-state'), 'failed');
+  assert.equal(
+    await page.locator('#error').textContent(),
+    'The converter could not be started again: no memory for an instance (the test)',
+  );
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+// Files the browser reads in ways of its own: unreadable.ttf not at all,
+// huge.ttf as almost 2 GB of zeros (more than the module's memory can take
+// in), slow.bff half a second late (window.slowRead is set once it is read).
+function badReads() {
+  const read = Blob.prototype.arrayBuffer;
+  Blob.prototype.arrayBuffer = function arrayBuffer() {
+    if (this.name === 'unreadable.ttf') {
+      return Promise.reject(new DOMException('The file could not be read.', 'NotReadableError'));
+    }
+    if (this.name === 'huge.ttf') return Promise.resolve(new ArrayBuffer(2 ** 31 - 2 ** 16));
+    if (this.name === 'slow.bff') {
+      return new Promise((done) => setTimeout(done, 500))
+        .then(() => read.call(this))
+        .finally(() => {
+          window.slowRead = true;
+        });
+    }
+    return read.call(this);
+  };
+}
+
+// A file the page cannot take in: the command line's words for it.
+for (const [file, error] of [
+  ['unreadable.ttf', 'basconst: unreadable.ttf: cannot read it'],
+  ['huge.ttf', 'basconst: huge.ttf: no memory to read it'],
+]) {
+  test(`${file}: the page says what the command line would say`, async () => {
+    const { page, problems, context } = await openPage(session, undefined, { setUp: badReads });
+    await chooseFile(page, 'DejaVuSansMono.ttf', dejavuSansMono);
+    await chooseFile(page, file, Buffer.from('a stand-in'));
+    assert.equal((await shown(page)).error, error);
+    // Nothing of the font before is offered or drawn any more.
+    assert.ok(await page.getByRole('button', { name: /^Download .*\.bas$/ }).isDisabled());
+    assert.equal((await canvasPixels(page)).width, 0);
+    assert.equal(await page.locator('#command-line').textContent(), '');
+    await setFields(page, { 'Pixel size': '10' });
+    assert.equal((await shown(page)).error, error);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+}
+
+test('two files chosen one after the other: the last is converted, even when the first is read last', async () => {
+  const { page, problems, context } = await openPage(session, undefined, { setUp: badReads });
+  const slow = { name: 'slow.bff', mimeType: 'application/octet-stream', buffer: example('sample_font.bff') };
+  await page.getByLabel('Font or picture').setInputFiles(slow);
+  await chooseFile(page, 'DejaVuSansMono.ttf', dejavuSansMono);
+  await page.waitForFunction(() => window.slowRead === true);
+  await settled(page);
+  assert.equal(await page.locator('#file-name').textContent(), 'DejaVuSansMono.ttf');
+  const made = runCli(['--font', 'DejaVuSansMono.ttf', '--size', '12'], { 'DejaVuSansMono.ttf': dejavuSansMono });
+  assert.ok((await download(page, /^Download .*\.bas$/)).bytes.equals(made.files['DejaVuSansMono.bas']));
   assert.deepEqual(problems, []);
   await context.close();
 });
