@@ -11,6 +11,7 @@
 #include "fixtures.h"
 #include "font/freetype_font.h"
 #include "font/glyph_packer.h"
+#include "image/png_reader.h"
 #include "models.h"
 
 namespace {
@@ -66,6 +67,29 @@ TEST(FuzzRegressions, BmpPicturesAreReadOrRefusedWithinTheMemoryLimit) {
             EXPECT_EQ(test::bytes_of(picture.rgba), reading.rgba) << entry.path();
         } else {
             EXPECT_FALSE(reason.empty()) << entry.path();
+        }
+        ++inputs;
+    }
+    EXPECT_GT(inputs, 0u);
+}
+
+// A PNG with two palettes: libpng refuses the second ("PLTE: duplicate"),
+// the plain reading took both. What the plain reading decodes, the reader
+// must read to the same pixels; what the reader refuses has a reason.
+TEST(FuzzRegressions, PngPicturesThePlainReadingDecodesAreRead) {
+    std::size_t inputs = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(BASCONST_SOURCE_DIR) / "fuzz/regressions/png")) {
+        const test::Bytes bytes = test::read_bytes(entry.path());
+        RgbaPicture picture;
+        std::string problem;
+        const PngResult result = read_png(bytes, picture, problem);
+        const std::optional<model::RgbaPicture> plain = model::read_png(bytes);
+        if (result != PngResult::Read) {
+            EXPECT_FALSE(problem.empty()) << entry.path();
+        }
+        if (plain) {
+            ASSERT_EQ(result, PngResult::Read) << entry.path() << ": " << problem;
+            EXPECT_EQ(std::vector<std::uint8_t>(picture.rgba.begin(), picture.rgba.end()), plain->rgba) << entry.path();
         }
         ++inputs;
     }

@@ -526,7 +526,8 @@ std::optional<RgbaPicture> read_png(std::span<const std::uint8_t> file) {
                 return std::nullopt;
             }
         } else if (name == "PLTE") {
-            if (length % 3 != 0 || length == 0 || length > 768) return std::nullopt;
+            // One palette a file, as the format allows and libpng insists.
+            if (!palette.empty() || length % 3 != 0 || length == 0 || length > 768) return std::nullopt;
             for (std::uint32_t i = 0; i < length; i += 3) palette.push_back({data[i], data[i + 1], data[i + 2], 255});
         } else if (name == "tRNS") {
             if (type == 3) {
