@@ -62,12 +62,28 @@ std::int64_t ink_freetype_draws(std::span<const std::uint8_t> file, std::uint32_
                     bitmap.pitch < 0 ? -static_cast<std::ptrdiff_t>(bitmap.pitch) : bitmap.pitch;
                 const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * step;
                 for (unsigned x = 0; x < bitmap.width; ++x) {
-                    if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-                        ink += (row[x / 8] >> (7 - x % 8)) & 1;
-                    } else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-                        ink += row[x] >= (bitmap.num_grays + 1) / 2 ? 1 : 0;
+                    // Pixels packed most significant first: 1, 2 or 4 bits,
+                    // or a byte each; ink from half intensity on.
+                    switch (bitmap.pixel_mode) {
+                        case FT_PIXEL_MODE_MONO:
+                            ink += (row[x / 8] >> (7 - x % 8)) & 1;
+                            break;
+                        case FT_PIXEL_MODE_GRAY2:
+                            ink += ((row[x / 4] >> (6 - 2 * (x % 4))) & 3) >= 2 ? 1 : 0;
+                            break;
+                        case FT_PIXEL_MODE_GRAY4:
+                            ink += ((row[x / 2] >> (4 - 4 * (x % 2))) & 15) >= 8 ? 1 : 0;
+                            break;
+                        case FT_PIXEL_MODE_GRAY:
+                            ink += row[x] >= (bitmap.num_grays + 1) / 2 ? 1 : 0;
+                            break;
+                        default:
+                            ink = -1;  // not judged here
+                            break;
                     }
+                    if (ink < 0) break;
                 }
+                if (ink < 0) break;
             }
         }
         FT_Done_Face(face);
