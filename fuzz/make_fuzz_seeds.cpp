@@ -276,27 +276,28 @@ int main(int argc, char** argv) {
     const int png_kinds[][3] = {{0, 1, 0}, {0, 4, 1}, {0, 16, 0}, {2, 8, 1}, {2, 16, 0},
                                 {3, 2, 1}, {3, 8, 0}, {4, 8, 0},  {6, 8, 1}, {6, 16, 0}};
     for (const auto& kind : png_kinds) {
-        test::PngSpec spec;
-        spec.width = 7;
-        spec.height = 5;
-        spec.colour_type = kind[0];
-        spec.bit_depth = kind[1];
-        spec.interlaced = kind[2] != 0;
+        test::PngContent content;
+        content.width = 7;
+        content.height = 5;
+        content.colour_type = kind[0];
+        content.bit_depth = kind[1];
+        content.interlaced = kind[2] != 0;
         const int channels = kind[0] == 0 || kind[0] == 3 ? 1 : kind[0] == 4 ? 2 : kind[0] == 2 ? 3 : 4;
         const int largest = (1 << kind[1]) - 1;
         for (int i = 0; i < 7 * 5 * channels; ++i)
-            spec.samples.push_back(static_cast<std::uint16_t>(i * 37 % (largest + 1)));
+            content.samples.push_back(static_cast<std::uint16_t>(i * 37 % (largest + 1)));
         if (kind[0] == 3) {
             for (int entry = 0; entry <= largest; ++entry) {
-                spec.palette.push_back({static_cast<std::uint8_t>(entry), 90, static_cast<std::uint8_t>(255 - entry)});
+                content.palette.push_back(
+                    {static_cast<std::uint8_t>(entry), 90, static_cast<std::uint8_t>(255 - entry)});
             }
-            if (spec.interlaced) spec.palette_alpha = {0, 128};
-        } else if (spec.interlaced && (kind[0] == 0 || kind[0] == 2)) {
-            spec.transparent.assign(spec.samples.begin(), spec.samples.begin() + (kind[0] == 0 ? 1 : 3));
+            if (content.interlaced) content.palette_alpha = {0, 128};
+        } else if (content.interlaced && (kind[0] == 0 || kind[0] == 2)) {
+            content.transparent.assign(content.samples.begin(), content.samples.begin() + (kind[0] == 0 ? 1 : 3));
         }
-        const std::string name =
-            "png-" + std::to_string(kind[0]) + "-" + std::to_string(kind[1]) + (spec.interlaced ? "-interlaced" : "");
-        ok = write_file_bytes(seeds / "png" / name, test::encode_png(spec)) && ok;
+        const std::string name = "png-" + std::to_string(kind[0]) + "-" + std::to_string(kind[1]) +
+                                 (content.interlaced ? "-interlaced" : "");
+        ok = write_file_bytes(seeds / "png" / name, test::encode_png(content)) && ok;
     }
     if (!ok) std::fputs("make_fuzz_seeds: a seed could not be written\n", stderr);
     return ok ? 0 : 1;

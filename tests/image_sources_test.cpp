@@ -34,59 +34,60 @@ std::ostream& operator<<(std::ostream& out, const PngCase& c) {
 
 // A picture of 13 x 11 pixels (rows and columns that end inside a byte at
 // every depth, and every Adam7 pass) of samples spread over the whole range.
-test::PngSpec spec_of(const PngCase& c) {
-    test::PngSpec spec;
-    spec.width = 13;
-    spec.height = 11;
-    spec.colour_type = c.colour_type;
-    spec.bit_depth = c.bit_depth;
-    spec.interlaced = c.interlaced;
+test::PngContent content_of(const PngCase& c) {
+    test::PngContent content;
+    content.width = 13;
+    content.height = 11;
+    content.colour_type = c.colour_type;
+    content.bit_depth = c.bit_depth;
+    content.interlaced = c.interlaced;
     const std::uint32_t channels = c.colour_type == 0 || c.colour_type == 3 ? 1
                                    : c.colour_type == 4                     ? 2
                                    : c.colour_type == 2                     ? 3
                                                                             : 4;
     const std::uint32_t largest = c.colour_type == 3 ? (1u << std::min(c.bit_depth, 8)) - 1 : (1u << c.bit_depth) - 1;
     std::uint32_t random = 97;
-    for (std::uint32_t i = 0; i < spec.width * spec.height * channels; ++i) {
+    for (std::uint32_t i = 0; i < content.width * content.height * channels; ++i) {
         random = random * 1103515245u + 12345u;
-        spec.samples.push_back(static_cast<std::uint16_t>((random >> 8) % (largest + 1)));
+        content.samples.push_back(static_cast<std::uint16_t>((random >> 8) % (largest + 1)));
     }
     if (c.colour_type == 3) {
         for (std::uint32_t entry = 0; entry <= largest; ++entry) {
-            spec.palette.push_back({static_cast<std::uint8_t>(entry * 37), static_cast<std::uint8_t>(255 - entry),
-                                    static_cast<std::uint8_t>(entry * 7 + 3)});
+            content.palette.push_back({static_cast<std::uint8_t>(entry * 37), static_cast<std::uint8_t>(255 - entry),
+                                       static_cast<std::uint8_t>(entry * 7 + 3)});
             if (c.transparency && entry < largest / 2 + 1)
-                spec.palette_alpha.push_back(static_cast<std::uint8_t>(entry * 60));
+                content.palette_alpha.push_back(static_cast<std::uint8_t>(entry * 60));
         }
     } else if (c.transparency) {
         // The colour of the first pixel is the transparent one.
-        spec.transparent.assign(spec.samples.begin(), spec.samples.begin() + (c.colour_type == 0 ? 1 : 3));
+        content.transparent.assign(content.samples.begin(), content.samples.begin() + (c.colour_type == 0 ? 1 : 3));
     }
-    spec.gamma_chunk = true;  // to be ignored
-    return spec;
+    content.gamma_chunk = true;  // to be ignored
+    return content;
 }
 
 // What each pixel is, from the samples written: 8-bit red, green, blue, alpha.
-std::vector<std::uint8_t> expected_rgba(const test::PngSpec& spec) {
-    const int type = spec.colour_type;
+std::vector<std::uint8_t> expected_rgba(const test::PngContent& content) {
+    const int type = content.colour_type;
     const std::uint32_t channels = type == 0 || type == 3 ? 1 : type == 4 ? 2 : type == 2 ? 3 : 4;
-    const auto eight_bits = [&spec](std::uint32_t sample) {
-        return static_cast<std::uint8_t>(spec.bit_depth == 16 ? sample >> 8
-                                                              : sample * 255 / ((1u << spec.bit_depth) - 1));
+    const auto eight_bits = [&content](std::uint32_t sample) {
+        return static_cast<std::uint8_t>(content.bit_depth == 16 ? sample >> 8
+                                                                 : sample * 255 / ((1u << content.bit_depth) - 1));
     };
     std::vector<std::uint8_t> rgba;
-    for (std::uint32_t pixel = 0; pixel < spec.width * spec.height; ++pixel) {
-        const std::uint16_t* s = &spec.samples[pixel * channels];
+    for (std::uint32_t pixel = 0; pixel < content.width * content.height; ++pixel) {
+        const std::uint16_t* s = &content.samples[pixel * channels];
         if (type == 3) {
-            const auto& colour = spec.palette[s[0]];
+            const auto& colour = content.palette[s[0]];
             rgba.insert(rgba.end(), colour.begin(), colour.end());
-            rgba.push_back(s[0] < spec.palette_alpha.size() ? spec.palette_alpha[s[0]] : 255);
+            rgba.push_back(s[0] < content.palette_alpha.size() ? content.palette_alpha[s[0]] : 255);
             continue;
         }
         const bool grey = type == 0 || type == 4;
         for (int c = 0; c < 3; ++c) rgba.push_back(eight_bits(s[grey ? 0 : c]));
         std::uint8_t alpha = type == 4 ? eight_bits(s[1]) : type == 6 ? eight_bits(s[3]) : 255;
-        if (!spec.transparent.empty() && std::equal(spec.transparent.begin(), spec.transparent.end(), s)) alpha = 0;
+        if (!content.transparent.empty() && std::equal(content.transparent.begin(), content.transparent.end(), s))
+            alpha = 0;
         rgba.push_back(alpha);
     }
     return rgba;
@@ -106,18 +107,18 @@ const PngCase png_cases[] = {
 class PngReading : public testing::TestWithParam<PngCase> {};
 
 TEST_P(PngReading, GivesEveryPixelAsWritten) {
-    const test::PngSpec spec = spec_of(GetParam());
-    const test::Bytes file = test::encode_png(spec);
+    const test::PngContent content = content_of(GetParam());
+    const test::Bytes file = test::encode_png(content);
     RgbaPicture picture;
     std::string problem;
     ASSERT_EQ(read_png(file, picture, problem), PngResult::Read) << problem;
-    EXPECT_EQ(picture.width, spec.width);
-    EXPECT_EQ(picture.height, spec.height);
-    EXPECT_EQ(test::bytes_of(picture.rgba), expected_rgba(spec));
+    EXPECT_EQ(picture.width, content.width);
+    EXPECT_EQ(picture.height, content.height);
+    EXPECT_EQ(test::bytes_of(picture.rgba), expected_rgba(content));
     // The plain reading of the tests agrees.
     const auto plain = model::read_png(file);
     ASSERT_TRUE(plain.has_value());
-    EXPECT_EQ(plain->rgba, expected_rgba(spec));
+    EXPECT_EQ(plain->rgba, expected_rgba(content));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, PngReading, testing::ValuesIn(png_cases),
@@ -202,9 +203,9 @@ TEST(PictureReduction, DitheringShowsASmoothGradientWithoutBands) {
 // --- As a user runs it -----------------------------------------------------------
 
 TEST(ImageMode, APngWithTransparencyBecomesItsTable) {
-    test::PngSpec spec = spec_of({"Rgba8", 6, 8, false, false});
+    test::PngContent content = content_of({"Rgba8", 6, 8, false, false});
     test::TempDir dir;
-    test::write_file(dir / "logo.png", test::encode_png(spec));
+    test::write_file(dir / "logo.png", test::encode_png(content));
     const test::RunResult result = test::run_basconst({"--image", "logo.png", "--background", "FF8000"}, dir.path);
     ASSERT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(result.errors,
@@ -213,7 +214,7 @@ TEST(ImageMode, APngWithTransparencyBecomesItsTable) {
     ImageTableContents table;
     TableError error;
     ASSERT_TRUE(read_image_table(test::read_file(dir / "logo.bas"), table, error)) << error.reason;
-    const std::vector<std::uint8_t> rgba = expected_rgba(spec);
+    const std::vector<std::uint8_t> rgba = expected_rgba(content);
     const std::uint8_t background[] = {0xff, 0x80, 0x00};
     for (std::size_t pixel = 0; pixel < rgba.size() / 4; ++pixel) {
         for (std::size_t c = 0; c < 3; ++c) {
@@ -288,7 +289,7 @@ std::ostream& operator<<(std::ostream& out, const PictureRefusal& c) {
 }
 
 test::Bytes good_png() {
-    return test::encode_png(spec_of({"Rgb8", 2, 8, false, false}));
+    return test::encode_png(content_of({"Rgb8", 2, 8, false, false}));
 }
 
 const PictureRefusal picture_refusals[] = {
@@ -325,11 +326,11 @@ const PictureRefusal picture_refusals[] = {
      "not a PNG picture basconst can read: libpng: "},
     {"PngWiderThanTheTable",
      [] {
-         test::PngSpec spec;
-         spec.width = 65536;
-         spec.colour_type = 0;
-         spec.bit_depth = 1;
-         return test::encode_png(spec);
+         test::PngContent content;
+         content.width = 65536;
+         content.colour_type = 0;
+         content.bit_depth = 1;
+         return test::encode_png(content);
      },
      "not a PNG picture basconst can read: the picture is 65536 x 1 pixels; a table holds at most 65,535 a side"},
     {"PngClaimingMoreThanItHolds",

@@ -72,12 +72,12 @@ Bytes base_font() {
 // mutations reach libpng's reading of the header and the pixel data rather
 // than stopping at a CRC.
 Bytes base_png() {
-    test::PngSpec spec;
-    spec.width = 6;
-    spec.height = 4;
-    spec.colour_type = 6;
-    for (std::uint16_t i = 0; i < 6 * 4 * 4; ++i) spec.samples.push_back(static_cast<std::uint16_t>(i * 41 % 256));
-    return test::encode_png(spec);
+    test::PngContent content;
+    content.width = 6;
+    content.height = 4;
+    content.colour_type = 6;
+    for (std::uint16_t i = 0; i < 6 * 4 * 4; ++i) content.samples.push_back(static_cast<std::uint16_t>(i * 41 % 256));
+    return test::encode_png(content);
 }
 
 // Recomputes the CRC of every chunk whose length still fits the file.

@@ -126,9 +126,9 @@ if [ ${#fetch[@]} -gt 0 ]; then
     -o APT::Sandbox::User=root) # root-owned folders: no _apt download sandbox
   apt-get "${apt_opts[@]}" -qq update
   for p in "${fetch[@]}"; do rm -f "$SOURCES/$p"_*; done # stale or broken copies
-  specs=()
-  for p in "${fetch[@]}"; do specs+=("$p/$codename"); done
-  (cd "$SOURCES" && apt-get "${apt_opts[@]}" -qq source --download-only "${specs[@]}" >/dev/null)
+  requests=()
+  for p in "${fetch[@]}"; do requests+=("$p/$codename"); done
+  (cd "$SOURCES" && apt-get "${apt_opts[@]}" -qq source --download-only "${requests[@]}" >/dev/null)
   for p in "${fetch[@]}"; do [ -n "$(cached_dsc "$p")" ] || die "download of $p is incomplete"; done
   rm -rf "$A" # 20 MB of package lists, stale by the next download anyway
   download_time=$(since "$step")

@@ -470,7 +470,7 @@ std::vector<BdfGlyph> random_bdf_glyphs(std::uint32_t seed) {
     return glyphs;
 }
 
-Bytes encode_png(const PngSpec& spec) {
+Bytes encode_png(const PngContent& content) {
     Bytes file;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -485,48 +485,48 @@ Bytes encode_png(const PngSpec& spec) {
             out->insert(out->end(), data, data + length);
         },
         nullptr);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.colour_type,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, content.width, content.height, content.bit_depth, content.colour_type,
+                 content.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
-    for (const auto& entry : spec.palette) palette.push_back({entry[0], entry[1], entry[2]});
+    for (const auto& entry : content.palette) palette.push_back({entry[0], entry[1], entry[2]});
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    std::vector<png_byte> palette_alpha(spec.palette_alpha.begin(), spec.palette_alpha.end());
+    std::vector<png_byte> palette_alpha(content.palette_alpha.begin(), content.palette_alpha.end());
     png_color_16 transparent{};
     if (!palette_alpha.empty()) {
         png_set_tRNS(png, info, palette_alpha.data(), static_cast<int>(palette_alpha.size()), nullptr);
-    } else if (!spec.transparent.empty()) {
-        if (spec.transparent.size() == 1) {
-            transparent.gray = spec.transparent[0];
+    } else if (!content.transparent.empty()) {
+        if (content.transparent.size() == 1) {
+            transparent.gray = content.transparent[0];
         } else {
-            transparent.red = spec.transparent[0];
-            transparent.green = spec.transparent[1];
-            transparent.blue = spec.transparent[2];
+            transparent.red = content.transparent[0];
+            transparent.green = content.transparent[1];
+            transparent.blue = content.transparent[2];
         }
         png_set_tRNS(png, info, nullptr, 0, &transparent);
     }
-    if (spec.gamma_chunk) png_set_gAMA_fixed(png, info, 100000);
+    if (content.gamma_chunk) png_set_gAMA_fixed(png, info, 100000);
     png_write_info(png, info);
     // Samples below 8 bits one to a byte, packed by libpng; 16-bit ones high
     // byte first.
-    if (spec.bit_depth < 8) png_set_packing(png);
-    const std::size_t channels = spec.colour_type == 0 || spec.colour_type == 3 ? 1
-                                 : spec.colour_type == 4                        ? 2
-                                 : spec.colour_type == 2                        ? 3
-                                                                                : 4;
-    const std::size_t sample_bytes = spec.bit_depth == 16 ? 2 : 1;
-    std::vector<png_byte> image(std::size_t{spec.width} * spec.height * channels * sample_bytes);
-    for (std::size_t i = 0; i < spec.samples.size() && i * sample_bytes < image.size(); ++i) {
+    if (content.bit_depth < 8) png_set_packing(png);
+    const std::size_t channels = content.colour_type == 0 || content.colour_type == 3 ? 1
+                                 : content.colour_type == 4                           ? 2
+                                 : content.colour_type == 2                           ? 3
+                                                                                      : 4;
+    const std::size_t sample_bytes = content.bit_depth == 16 ? 2 : 1;
+    std::vector<png_byte> image(std::size_t{content.width} * content.height * channels * sample_bytes);
+    for (std::size_t i = 0; i < content.samples.size() && i * sample_bytes < image.size(); ++i) {
         if (sample_bytes == 2) {
-            image[2 * i] = static_cast<png_byte>(spec.samples[i] >> 8);
-            image[2 * i + 1] = static_cast<png_byte>(spec.samples[i]);
+            image[2 * i] = static_cast<png_byte>(content.samples[i] >> 8);
+            image[2 * i + 1] = static_cast<png_byte>(content.samples[i]);
         } else {
-            image[i] = static_cast<png_byte>(spec.samples[i]);
+            image[i] = static_cast<png_byte>(content.samples[i]);
         }
     }
-    std::vector<png_bytep> rows(spec.height);
-    for (std::uint32_t y = 0; y < spec.height; ++y) {
-        rows[y] = image.data() + std::size_t{y} * spec.width * channels * sample_bytes;
+    std::vector<png_bytep> rows(content.height);
+    for (std::uint32_t y = 0; y < content.height; ++y) {
+        rows[y] = image.data() + std::size_t{y} * content.width * channels * sample_bytes;
     }
     png_write_image(png, rows.data());
     png_write_end(png, info);

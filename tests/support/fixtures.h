@@ -233,7 +233,7 @@ PngPicture decode_png(std::string_view bytes);
 
 // A PNG to write: every sample as stored (1 to 16 bits), pixel by pixel,
 // channel by channel, rows from the top.
-struct PngSpec {
+struct PngContent {
     std::uint32_t width = 1;
     std::uint32_t height = 1;
     int colour_type = 2;  // PNG_COLOR_TYPE_*: 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
@@ -247,6 +247,6 @@ struct PngSpec {
 };
 
 // The PNG file, written with libpng.
-Bytes encode_png(const PngSpec& spec);
+Bytes encode_png(const PngContent& content);
 
 }  // namespace test
