@@ -83,8 +83,8 @@ constexpr bool bmp_depth_supported(std::uint32_t depth) {
 // width * depth / 8 rounded up to a multiple of 4. Below 2^34 for any 32-bit
 // width and 16-bit depth, so it cannot overflow.
 constexpr std::uint64_t bmp_padded_row_bytes(std::uint32_t width, std::uint16_t depth) {
-    const std::uint64_t bytes = std::uint64_t{width} * (depth / 8u);
-    return (bytes + 3u) / 4u * 4u;
+    // Whole 32-bit words of pixel bits, so that depths below a byte count too.
+    return (std::uint64_t{width} * depth + 31u) / 32u * 4u;
 }
 
 // Where the file's pixel rows lie once the header has passed its checks:

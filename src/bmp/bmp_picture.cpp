@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr std::uint32_t file_header_bytes = 14;
+constexpr std::uint32_t file_header_bytes = bmp_header_bytes - bmp_info_header_bytes;
 constexpr std::uint32_t core_header_bytes = 12;
 // Where the masks lie when they are present, inside the header or after it.
-constexpr std::uint32_t masks_offset = 54;
+constexpr std::uint32_t masks_offset = bmp_header_bytes;
 
 constexpr std::uint32_t compression_none = 0;
 constexpr std::uint32_t compression_rle8 = 1;
@@ -514,7 +514,7 @@ BmpStatus read_pixels(ByteSource& source, const PictureLayout& layout, BmpPictur
     }
     // Read before the picture is allocated, so that rows the source cannot
     // supply cost nothing.
-    const std::uint64_t stride = (std::uint64_t{layout.width} * layout.depth + 31) / 32 * 4;
+    const std::uint64_t stride = bmp_padded_row_bytes(layout.width, layout.depth);
     const std::uint64_t rows_bytes = stride * layout.height;
     ByteBuffer rows;
     if (const ReadResult got = read_bytes(source, rows, rows_bytes); got != ReadResult::Complete) {
