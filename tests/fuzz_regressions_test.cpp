@@ -74,7 +74,8 @@ TEST(FuzzRegressions, BmpPicturesAreReadOrRefusedWithinTheMemoryLimit) {
 }
 
 // A PNG with two palettes: libpng refuses the second ("PLTE: duplicate"),
-// the plain reading took both. What the plain reading decodes, the reader
+// the plain reading took both. A grey PNG with a second tRNS after its
+// IDAT: libpng keeps the first, the plain reading took the second. What the plain reading decodes, the reader
 // must read to the same pixels; what the reader refuses has a reason.
 TEST(FuzzRegressions, PngPicturesThePlainReadingDecodesAreRead) {
     std::size_t inputs = 0;

@@ -501,6 +501,8 @@ std::optional<RgbaPicture> read_png(std::span<const std::uint8_t> file) {
     std::vector<std::uint8_t> compressed;
     bool header = false;
     bool ended = false;
+    bool data_seen = false;  // an IDAT has passed
+    bool transparency_seen = false;
     for (std::size_t at = 8; !ended;) {
         if (file.size() - at < 12) return std::nullopt;
         const std::uint32_t length = be32(file, at);
@@ -525,11 +527,16 @@ std::optional<RgbaPicture> read_png(std::span<const std::uint8_t> file) {
                 width > 65535 || height > 65535) {
                 return std::nullopt;
             }
+        } else if ((name == "PLTE" || name == "tRNS") && data_seen) {
+            // Too late to apply to the pixels: libpng passes over them.
         } else if (name == "PLTE") {
             // One palette a file, as the format allows and libpng insists.
             if (!palette.empty() || length % 3 != 0 || length == 0 || length > 768) return std::nullopt;
             for (std::uint32_t i = 0; i < length; i += 3) palette.push_back({data[i], data[i + 1], data[i + 2], 255});
+        } else if (name == "tRNS" && transparency_seen) {
+            // A second one: libpng keeps the first.
         } else if (name == "tRNS") {
+            transparency_seen = true;
             if (type == 3) {
                 if (length > palette.size()) return std::nullopt;
                 for (std::uint32_t i = 0; i < length; ++i) palette[i][3] = data[i];
@@ -543,6 +550,7 @@ std::optional<RgbaPicture> read_png(std::span<const std::uint8_t> file) {
                 return std::nullopt;
             }
         } else if (name == "IDAT") {
+            data_seen = true;
             compressed.insert(compressed.end(), data.begin(), data.end());
         } else if (name == "IEND") {
             ended = true;
