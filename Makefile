@@ -2,14 +2,15 @@
 # `make test` builds and runs the whole test suite, `make test-windows` does the
 # same for the Windows program (cross-built, run under Wine) and packs its ZIP,
 # `make web` builds the page in the browser and `make test-web` tests it in
-# Chromium against the native program.
+# Chromium against the native program, and `make package` makes the Debian
+# package.
 # Each first installs the Debian packages it needs and the machine lacks
 # (tools/setup-debian), so a fresh machine needs nothing done by hand.
 BUILD ?= build
 BUILD_WINDOWS ?= build-win
 CMAKE_FLAGS ?=
 
-.PHONY: all demo test test-windows web test-web bench-web clean
+.PHONY: all demo test package test-windows web test-web bench-web clean
 
 all:
 	tools/setup-debian build
@@ -44,6 +45,12 @@ test:
 	tools/setup-debian build test
 	$(MAKE) all
 	ctest --test-dir $(BUILD) --output-on-failure -j 2
+
+# The Debian package of the native build, $(BUILD)/basconst_VERSION_ARCH.deb
+# (cpack: the generator is chosen in packaging/packaging.cmake).
+package: all
+	tools/setup-debian package
+	cmake --build $(BUILD) --target package
 
 test-windows:
 	BUILD=$(BUILD_WINDOWS) .ci/windows
