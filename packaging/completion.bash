@@ -112,7 +112,7 @@ _basconst_classic_names()
 
 _basconst()
 {
-    local cur prev words cword split
+    local cur prev words cword split # set by _init_completion
     _init_completion -s || return
 
     local -a modes=()

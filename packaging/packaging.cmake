@@ -79,11 +79,12 @@ endif()
 
 set(CPACK_PACKAGE_VENDOR "basconst")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Converts fonts and pictures into constant tables for the device's BASIC")
-set(CPACK_PACKAGE_DESCRIPTION
-  "basconst writes the constant tables that programs in the BASIC dialect of a small device include: a font table "
-  "from a TrueType, OpenType or bitmap font (drawn with FreeType) or a BFF font, an image table from a PNG or BMP "
-  "picture. It also draws what the device will show from such a table, as a PNG picture or on the terminal.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+# The package's long description, as Debian shows it: lines under 80 columns.
+set(CPACK_PACKAGE_DESCRIPTION [[basconst writes the constant tables that programs in the BASIC dialect of a
+small device include: a font table from a TrueType, OpenType or bitmap font
+(drawn with FreeType) or a BFF font, an image table from a picture. It also
+draws what the device will show from such a table, as a PNG picture or on the
+terminal.]])
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
