@@ -41,8 +41,10 @@ _basconst_formats=(
 # (the extension of the file the classic option's NAME stands for).
 _basconst_read_help()
 {
-    local help line mode=""
-    help=$("$1" --help 2>/dev/null) || return 1
+    local help line mode="" program=$1
+    # shellcheck disable=SC2088 # the command as typed: a ~ is not expanded
+    [[ $program == "~/"* ]] && program=$HOME/${program#"~/"}
+    help=$("$program" --help 2>/dev/null) || return 1
     local option_line='^( +)(-([A-Za-z]), )?--([a-z][a-z0-9-]*)( ([^ ]+))?( |$)'
     local classic_line='^  (-[A-Za-z]) [A-Z]+ +(.*)$'
     local classic_file='NAME\.([a-z0-9]+)'
@@ -112,7 +114,8 @@ _basconst_classic_names()
 
 _basconst()
 {
-    local cur prev words cword split # set by _init_completion
+    # shellcheck disable=SC2034 # split is _init_completion's
+    local cur prev words cword split
     _init_completion -s || return
 
     local -a modes=()
