@@ -173,6 +173,7 @@ bool font_text_line(const FontTableContents& table, std::string_view text, std::
                   std::to_string(table.metrics.glyph_height) + " pixels high";
         return false;
     }
+    // Within the limits, and so far below 2^32 pixels wide: no output takes more.
     problem = preview_size_problem(width * scale, std::uint64_t{table.metrics.glyph_height} * scale, scale, limits);
     if (!problem.empty()) return false;
     canvas = canvas_filled(static_cast<std::uint32_t>(width), table.metrics.glyph_height, white);
