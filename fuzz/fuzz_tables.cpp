@@ -22,6 +22,7 @@
 #include "io/text_output.h"
 #include "preview/font_preview.h"
 #include "preview/image_preview.h"
+#include "preview/png_writer.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void check_font(std::string_view text) {
                "the sheet is drawn whole");
     Canvas line;
     std::string problem;
-    if (font_text_line(table, text.substr(0, 16), line, problem)) {
+    if (font_text_line(table, text.substr(0, 16), 1, png_preview_limits, line, problem)) {
         fuzz_check(line.height == table.metrics.glyph_height, "a line of text is a glyph high");
     } else {
         fuzz_check(!problem.empty(), "a line that cannot be drawn says why");

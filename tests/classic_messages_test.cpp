@@ -57,8 +57,9 @@ TEST(ClassicMessages, EveryResultOfAJobHasARow) {
                                    JobResult::NoMemory, JobResult::OutputNotCreated, JobResult::WriteFailed}) {
         EXPECT_NE(classic_message(ClassicSource::FontJob, result), nullptr) << static_cast<int>(result);
     }
-    for (const JobResult result : {JobResult::Done, JobResult::InputUnreadable, JobResult::WrongColourDepth,
-                                   JobResult::ImageTooLarge, JobResult::OutputNotCreated, JobResult::WriteFailed}) {
+    for (const JobResult result :
+         {JobResult::Done, JobResult::InputUnreadable, JobResult::WrongColourDepth, JobResult::ImageTooLarge,
+          JobResult::OutputNotCreated, JobResult::WriteFailed, JobResult::NoMemory}) {
         EXPECT_NE(classic_message(ClassicSource::ImageJob, result), nullptr) << static_cast<int>(result);
     }
 }

@@ -1,5 +1,7 @@
 #include "cli/classic_command_line.h"
 
+#include <new>
+
 #include "cli/classic_messages.h"
 #include "cli/console.h"
 #include "font/font_job.h"
@@ -20,6 +22,16 @@ int report(ClassicSource source, JobResult result, std::string_view input, std::
     return message->status;
 }
 
+// The job on NAME; memory that runs out where the job does not report it
+// itself ends the job as NoMemory, not the program.
+JobResult run_job(JobResult (*job)(std::string_view), std::string_view name) {
+    try {
+        return job(name);
+    } catch (const std::bad_alloc&) {
+        return JobResult::NoMemory;
+    }
+}
+
 }  // namespace
 
 int run_classic_command_line(std::span<const std::string> arguments) {
@@ -29,10 +41,11 @@ int run_classic_command_line(std::span<const std::string> arguments) {
     const std::string& name = arguments[2];
     const char letter = option.size() > 1 ? option[1] : '\0';
     if (letter == 'f') {
-        return report(ClassicSource::FontJob, convert_font_to_bas(name), font_input_path(name), font_table_path(name));
+        return report(ClassicSource::FontJob, run_job(convert_font_to_bas, name), font_input_path(name),
+                      font_table_path(name));
     }
     if (letter == 'b') {
-        return report(ClassicSource::ImageJob, convert_bmp_to_bas(name), image_input_path(name),
+        return report(ClassicSource::ImageJob, run_job(convert_bmp_to_bas, name), image_input_path(name),
                       image_table_path(name));
     }
     return report(ClassicSource::OtherLetter, JobResult::Done, {}, {});

@@ -54,6 +54,7 @@ inline constexpr ClassicMessage classic_messages[] = {
      NamedFile::Output, 1},
     {"`-b`: the table cannot be written completely", ClassicSource::ImageJob, JobResult::WriteFailed,
      "\nCant write file ", NamedFile::Output, 1},
+    {"`-b`: no memory to write the table", ClassicSource::ImageJob, JobResult::NoMemory, "", NamedFile::None, 1},
     {"a dash with any other letter, or a lone dash", ClassicSource::OtherLetter, JobResult::Done, "", NamedFile::None,
      1},
 };

@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include <new>
+
 #include "cli/console.h"
 #include "cli/job_options.h"
 #include "cli/options.h"
@@ -59,11 +61,18 @@ void print_report(const std::string& file, const JobReport& report, JobResult re
     if (!lines.error.empty()) print_error_line(lines.error);
 }
 
-// The mode's job on one input.
+// The mode's job on one input. Memory that runs out where the job does not
+// report it itself ends this input's job, as "no memory", not the program:
+// what the job had allocated is released on the way out, and its temporary
+// output removed.
 JobResult run_mode(const Options& options, const std::string& input, JobReport& report) {
-    if (options.mode == Mode::Image) return convert_image_file(input, image_file_options(options), report);
-    if (options.mode == Mode::Font) return convert_font_file(input, font_file_options(options), report);
-    return preview_table(input, preview_options(options), report);
+    try {
+        if (options.mode == Mode::Image) return convert_image_file(input, image_file_options(options), report);
+        if (options.mode == Mode::Font) return convert_font_file(input, font_file_options(options), report);
+        return preview_table(input, preview_options(options), report);
+    } catch (const std::bad_alloc&) {
+        return job_failed(report, JobResult::NoMemory, no_memory_reason(options.mode));
+    }
 }
 
 }  // namespace

@@ -13,3 +13,7 @@ ReportLines report_lines(const std::string& file, const JobReport& report, JobRe
 std::string usage_error_line(const std::string& problem) {
     return "basconst: " + problem + " (see basconst --help)";
 }
+
+std::string no_memory_reason(Mode mode) {
+    return mode == Mode::Preview ? "no memory for the preview" : "no memory to convert it";
+}

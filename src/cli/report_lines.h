@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "job_result.h"
 
 // What a job's report about `file` prints: "basconst: FILE: NOTE" for each
@@ -18,6 +19,11 @@ struct ReportLines {
 };
 
 ReportLines report_lines(const std::string& file, const JobReport& report, JobResult result);
+
+// Why a job of `mode` failed when memory ran out where the job does not
+// report it itself: "no memory to convert it" for a conversion, "no memory
+// for the preview" for a preview.
+std::string no_memory_reason(Mode mode);
 
 // The one line a usage error prints: "basconst: PROBLEM (see basconst --help)".
 std::string usage_error_line(const std::string& problem);

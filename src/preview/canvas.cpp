@@ -24,15 +24,21 @@ void canvas_scaled_row(const Canvas& canvas, std::uint32_t scale, std::uint32_t 
     }
 }
 
-std::string canvas_size_problem(const Canvas& canvas, std::uint32_t scale, const CanvasLimits& limits) {
-    const std::uint64_t width = std::uint64_t{canvas.width} * scale;
-    const std::uint64_t height = std::uint64_t{canvas.height} * scale;
+std::string preview_size_problem(std::uint64_t width, std::uint64_t height, std::uint32_t scale,
+                                 const CanvasLimits& limits) {
     const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
     if (width == 0 || height == 0) return "the preview would be " + size + ": there is nothing to draw";
+    // Both sides are within max_side before they are multiplied, so the
+    // product cannot overflow.
     if (width > limits.max_side || height > limits.max_side || width * height > limits.max_pixels) {
         return "the preview would be " + size + ", more than " + limits.what + " takes (at most " +
                std::to_string(limits.max_pixels) + " pixels, " + std::to_string(limits.max_side) + " a side); " +
-               (scale > 1 ? "choose a smaller --scale" : "the table is too large to preview, even at --scale 1");
+               (scale > 1 ? "choose a smaller --scale" : limits.even_at_scale_1);
     }
     return "";
+}
+
+std::string canvas_size_problem(const Canvas& canvas, std::uint32_t scale, const CanvasLimits& limits) {
+    return preview_size_problem(std::uint64_t{canvas.width} * scale, std::uint64_t{canvas.height} * scale, scale,
+                                limits);
 }

@@ -27,15 +27,23 @@ inline Rgb canvas_pixel(const Canvas& canvas, std::uint32_t x, std::uint32_t y) 
 }
 
 // The largest preview a kind of output takes, in pixels a side and in all;
-// `what` names that output in the message ("a PNG preview").
+// `what` names that output in the message ("a PNG preview"), and
+// `even_at_scale_1` says what is left to do when the smallest scale is too
+// large.
 struct CanvasLimits {
     std::uint64_t max_side;
     std::uint64_t max_pixels;
     const char* what;
+    const char* even_at_scale_1 = "the table is too large to preview, even at --scale 1";
 };
 
-// Why `canvas` with every pixel a `scale` x `scale` block cannot be drawn
-// within `limits` (it has no pixels, or too many), or "" when it can.
+// Why a preview of width x height pixels, drawn at `scale`, cannot be made
+// within `limits` (it has no pixels, or too many), or "" when it can. Every
+// preview is checked so before anything is allocated for it.
+std::string preview_size_problem(std::uint64_t width, std::uint64_t height, std::uint32_t scale,
+                                 const CanvasLimits& limits);
+
+// The same for `canvas` with every pixel a `scale` x `scale` block.
 std::string canvas_size_problem(const Canvas& canvas, std::uint32_t scale, const CanvasLimits& limits);
 
 // Row y of the canvas with every pixel repeated `scale` times: width x scale

@@ -69,21 +69,47 @@ std::string hex(std::uint32_t value) {
     return text;
 }
 
+// Where the sheet puts things: boxes at least as large as a label, so that
+// labels never overlap, the grid right of the row labels and below the
+// column labels.
+struct SheetLayout {
+    std::uint32_t label_digits;
+    std::uint32_t box_width;
+    std::uint32_t box_height;
+    std::uint32_t grid_left;
+    std::uint32_t grid_top;
+    std::uint64_t width;
+    std::uint64_t height;
+};
+
+SheetLayout sheet_layout(const FontTableContents& table) {
+    const FontMetrics& m = table.metrics;
+    const std::uint64_t count = table.record_count();
+    const std::uint64_t rows = (count + records_per_row - 1) / records_per_row;
+    const std::uint64_t last_code = font_table_first_code + count - 1;
+    SheetLayout sheet;
+    sheet.label_digits = last_code > 0xfff ? 4 : last_code > 0xff ? 3 : 2;
+    sheet.box_width = std::max<std::uint32_t>(m.glyph_width, digit_width);
+    sheet.box_height = std::max<std::uint32_t>(m.glyph_height, digit_height);
+    sheet.grid_left = sheet.label_digits * (digit_width + 1) + 1;
+    sheet.grid_top = digit_height + 2;
+    sheet.width = sheet.grid_left + 1 + records_per_row * (sheet.box_width + 1);
+    sheet.height = sheet.grid_top + 1 + rows * (sheet.box_height + 1);
+    return sheet;
+}
+
 }  // namespace
+
+std::string font_sheet_size_problem(const FontTableContents& table, std::uint32_t scale, const CanvasLimits& limits) {
+    const SheetLayout sheet = sheet_layout(table);
+    return preview_size_problem(sheet.width * scale, sheet.height * scale, scale, limits);
+}
 
 Canvas font_sheet(const FontTableContents& table) {
     const FontMetrics& m = table.metrics;
     const std::size_t count = table.record_count();
-    const std::uint32_t rows = static_cast<std::uint32_t>((count + records_per_row - 1) / records_per_row);
-    const std::uint32_t last_code = font_table_first_code + static_cast<std::uint32_t>(count) - 1;
-    const std::uint32_t label_digits = last_code > 0xfff ? 4 : last_code > 0xff ? 3 : 2;
-    // Boxes at least as large as a label, so that labels never overlap.
-    const std::uint32_t box_width = std::max<std::uint32_t>(m.glyph_width, digit_width);
-    const std::uint32_t box_height = std::max<std::uint32_t>(m.glyph_height, digit_height);
-    const std::uint32_t grid_left = label_digits * (digit_width + 1) + 1;
-    const std::uint32_t grid_top = digit_height + 2;
-    Canvas canvas =
-        canvas_filled(grid_left + 1 + records_per_row * (box_width + 1), grid_top + 1 + rows * (box_height + 1), white);
+    const auto [label_digits, box_width, box_height, grid_left, grid_top, width, height] = sheet_layout(table);
+    Canvas canvas = canvas_filled(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), white);
 
     for (std::uint32_t column = 0; column < records_per_row; ++column) {
         draw_digit(canvas, grid_left + 1 + column * (box_width + 1), 0, column);
@@ -118,7 +144,8 @@ Canvas font_sheet(const FontTableContents& table) {
     return canvas;
 }
 
-bool font_text_line(const FontTableContents& table, std::string_view text, Canvas& canvas, std::string& problem) {
+bool font_text_line(const FontTableContents& table, std::string_view text, std::uint32_t scale,
+                    const CanvasLimits& limits, Canvas& canvas, std::string& problem) {
     // The characters as codes: UTF-8 decoded through UTF-16 (a surrogate pair
     // joined again); a byte that starts no UTF-8 sequence becomes U+FFFD.
     const std::u16string units = utf16_from_utf8(text);
@@ -146,10 +173,9 @@ bool font_text_line(const FontTableContents& table, std::string_view text, Canva
                   std::to_string(table.metrics.glyph_height) + " pixels high";
         return false;
     }
-    if (width > 0xffffffffu) {
-        problem = "the text is too long to draw";
-        return false;
-    }
+    // Within the limits, and so far below 2^32 pixels wide: no output takes more.
+    problem = preview_size_problem(width * scale, std::uint64_t{table.metrics.glyph_height} * scale, scale, limits);
+    if (!problem.empty()) return false;
     canvas = canvas_filled(static_cast<std::uint32_t>(width), table.metrics.glyph_height, white);
     std::uint64_t pen = 0;
     for (const std::uint32_t code : codes) {

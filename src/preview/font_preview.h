@@ -15,12 +15,18 @@
 // digits, so that a character is found by its code.
 Canvas font_sheet(const FontTableContents& table);
 
+// Why font_sheet's canvas, drawn at `scale`, is larger than `limits` allow,
+// or "" when it is not: asked before the sheet is drawn.
+std::string font_sheet_size_problem(const FontTableContents& table, std::uint32_t scale, const CanvasLimits& limits);
+
 // One line of `text` (UTF-8): each character's glyph drawn at the pen
 // position, the pen then advancing by its record's advance width, on a canvas
 // of the advances' sum x glyph_height pixels; glyph pixels past its right
 // edge are clipped; black ink on white. False, with the reason in `problem`,
-// when a character has no record or nothing would be drawn.
-bool font_text_line(const FontTableContents& table, std::string_view text, Canvas& canvas, std::string& problem);
+// when a character has no record, nothing would be drawn, or the line drawn
+// at `scale` is larger than `limits` allow (found before the canvas is made).
+bool font_text_line(const FontTableContents& table, std::string_view text, std::uint32_t scale,
+                    const CanvasLimits& limits, Canvas& canvas, std::string& problem);
 
 // The codes a table has records for, as a message names them: "codes 32 to 128".
 std::string font_table_codes(const FontTableContents& table);

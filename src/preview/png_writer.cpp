@@ -49,12 +49,8 @@ bool write_rows(png_structp png, png_infop info, const Canvas& canvas, std::uint
 
 }  // namespace
 
-std::string png_size_problem(const Canvas& canvas, std::uint32_t scale) {
-    return canvas_size_problem(canvas, scale, CanvasLimits{png_max_side, png_max_pixels, "a PNG preview"});
-}
-
 bool write_png(const Canvas& canvas, std::uint32_t scale, const ByteSink& sink) {
-    if (!png_size_problem(canvas, scale).empty()) return false;
+    if (!canvas_size_problem(canvas, scale, png_preview_limits).empty()) return false;
     PngOutput output{&sink};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, ignore_warning);
     if (png == nullptr) return false;

@@ -4,6 +4,7 @@
 #include "image/image_table_reader.h"
 #include "input_file.h"
 #include "io/file_io.h"
+#include "io/text_output.h"
 #include "output_naming.h"
 #include "preview/font_preview.h"
 #include "preview/image_preview.h"
@@ -41,16 +42,8 @@ JobResult deliver(const std::string& table_path, const PreviewOptions& options,
     return JobResult::Done;
 }
 
-JobResult deliver_png(const std::string& table_path, const PreviewOptions& options, const Canvas& canvas,
-                      std::uint32_t scale, JobReport& report) {
-    if (const std::string problem = png_size_problem(canvas, scale); !problem.empty()) {
-        return job_failed(report, JobResult::NothingToDraw, problem);
-    }
-    return deliver(
-        table_path, options, [&](const ByteSink& sink) { return write_png(canvas, scale, sink); }, report);
-}
-
-JobResult draw_font(std::string_view text, const PreviewOptions& options, PreviewDrawing& drawing, JobReport& report) {
+JobResult draw_font(std::string_view text, const PreviewOptions& options, const CanvasLimits& limits,
+                    PreviewDrawing& drawing, JobReport& report) {
     FontTableContents table;
     TableError error;
     if (!read_font_table(text, table, error)) return refuse_table(error, report);
@@ -61,23 +54,29 @@ JobResult draw_font(std::string_view text, const PreviewOptions& options, Previe
                            ")");
     if (const std::string lost = lost_pixels_warning(m); !lost.empty()) report.warnings.push_back(lost);
     drawing.scale = options.scale != 0 ? options.scale : options.show ? 1 : font_preview_scale;
-    if (!options.text) {
-        if (options.show) {
-            drawing.art = font_sheet_art(table, drawing.scale);
-        } else {
-            drawing.canvas = font_sheet(table);
+    if (options.text) {
+        std::string problem;
+        if (!font_text_line(table, *options.text, drawing.scale, limits, drawing.canvas, problem)) {
+            return job_failed(report, JobResult::NothingToDraw, problem);
         }
         return JobResult::Done;
     }
-    std::string problem;
-    if (!font_text_line(table, *options.text, drawing.canvas, problem)) {
+    if (options.show) {
+        const ArtSize size = font_sheet_art_size(table, drawing.scale);
+        const std::string problem = preview_size_problem(size.width, size.height, drawing.scale, limits);
+        if (!problem.empty()) return job_failed(report, JobResult::NothingToDraw, problem);
+        drawing.sheet = std::move(table);
+        return JobResult::Done;
+    }
+    if (const std::string problem = font_sheet_size_problem(table, drawing.scale, limits); !problem.empty()) {
         return job_failed(report, JobResult::NothingToDraw, problem);
     }
-    if (options.show) drawing.art = font_art(drawing.canvas, drawing.scale);
+    drawing.canvas = font_sheet(table);
     return JobResult::Done;
 }
 
-JobResult draw_image(std::string_view text, const PreviewOptions& options, PreviewDrawing& drawing, JobReport& report) {
+JobResult draw_image(std::string_view text, const PreviewOptions& options, const CanvasLimits& limits,
+                     PreviewDrawing& drawing, JobReport& report) {
     ImageTableContents table;
     TableError error;
     if (!read_image_table(text, table, error)) return refuse_table(error, report);
@@ -89,22 +88,32 @@ JobResult draw_image(std::string_view text, const PreviewOptions& options, Previ
         return job_failed(report, JobResult::NothingToDraw,
                           "--text draws a line of a font, and this is an image table");
     }
-    drawing.canvas = image_picture(table);
     drawing.scale = options.scale != 0 ? options.scale : picture_preview_scale;
-    if (options.show) {
-        if (drawing.canvas.width == 0 || drawing.canvas.height == 0) {
-            return job_failed(report, JobResult::NothingToDraw, "the picture has no pixels to draw");
-        }
-        drawing.art = picture_art(drawing.canvas, drawing.scale);
-    }
+    drawing.picture = true;
+    const std::string problem = preview_size_problem(
+        std::uint64_t{table.width} * drawing.scale, std::uint64_t{table.height} * drawing.scale, drawing.scale, limits);
+    if (!problem.empty()) return job_failed(report, JobResult::NothingToDraw, problem);
+    drawing.canvas = image_picture(table);
     return JobResult::Done;
+}
+
+// The drawing as text art, onto `out` as it is made.
+void write_art(const PreviewDrawing& drawing, TextOutput& out) {
+    if (drawing.sheet) {
+        write_font_sheet_art(*drawing.sheet, drawing.scale, out);
+    } else if (drawing.picture) {
+        write_picture_art(drawing.canvas, drawing.scale, out);
+    } else {
+        write_font_art(drawing.canvas, drawing.scale, out);
+    }
 }
 
 }  // namespace
 
-JobResult draw_table(std::string_view text, const PreviewOptions& options, PreviewDrawing& drawing, JobReport& report) {
-    if (text.starts_with("// KL_UNIT2")) return draw_font(text, options, drawing, report);
-    if (text.starts_with("\n") || text.starts_with("\r\n")) return draw_image(text, options, drawing, report);
+JobResult draw_table(std::string_view text, const PreviewOptions& options, const CanvasLimits& limits,
+                     PreviewDrawing& drawing, JobReport& report) {
+    if (text.starts_with("// KL_UNIT2")) return draw_font(text, options, limits, drawing, report);
+    if (text.starts_with("\n") || text.starts_with("\r\n")) return draw_image(text, options, limits, drawing, report);
     return job_failed(report, JobResult::InvalidTable,
                       "not a table that basconst writes: a font table begins with \"// KL_UNIT2 type font file\", an "
                       "image table with an empty line and \"constant\"");
@@ -115,10 +124,21 @@ JobResult preview_table(const std::string& table_path, const PreviewOptions& opt
     if (const JobResult read = read_input_file(table_path, bytes, report); read != JobResult::Done) return read;
     PreviewDrawing drawing;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (const JobResult drawn = draw_table(text, options, drawing, report); drawn != JobResult::Done) return drawn;
+    const CanvasLimits& limits = options.show ? terminal_preview_limits : png_preview_limits;
+    if (const JobResult drawn = draw_table(text, options, limits, drawing, report); drawn != JobResult::Done) {
+        return drawn;
+    }
     if (options.show) {
         return deliver(
-            table_path, options, [&drawing](const ByteSink& sink) { return sink(drawing.art); }, report);
+            table_path, options,
+            [&drawing](const ByteSink& sink) {
+                TextOutput out = text_output_open(sink);
+                write_art(drawing, out);
+                return text_output_flush(out);
+            },
+            report);
     }
-    return deliver_png(table_path, options, drawing.canvas, drawing.scale, report);
+    return deliver(
+        table_path, options,
+        [&drawing](const ByteSink& sink) { return write_png(drawing.canvas, drawing.scale, sink); }, report);
 }

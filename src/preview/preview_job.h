@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "font/font_table_reader.h"
 #include "job_result.h"
 #include "preview/canvas.h"
 
@@ -23,20 +24,26 @@ inline constexpr std::uint32_t font_preview_scale = 4;
 inline constexpr std::uint32_t picture_preview_scale = 1;
 
 // What a preview draws: a canvas to show every pixel of as a scale x scale
-// block, or, for the terminal, text art.
+// block. On the terminal (`show`) a font's sheet is drawn from its records
+// instead, 8 to a row, and the canvas stays empty.
 struct PreviewDrawing {
     Canvas canvas;
     std::uint32_t scale = 1;
-    std::string art;  // with `show`
+    bool picture = false;                    // an image table's picture, not a font's
+    std::optional<FontTableContents> sheet;  // with `show` and no `text`: the font whose sheet is shown
 };
 
 // Reads a table's text, tells which of the two it is, and draws it as
-// `options` ask; the summary, a warning when glyph pixels are lost to the
-// record length, and the reason of a failure go to `report`. preview_table
-// and the page in the browser both draw here.
-JobResult draw_table(std::string_view text, const PreviewOptions& options, PreviewDrawing& drawing, JobReport& report);
+// `options` ask, within `limits`: a preview larger than they allow is refused
+// before anything is allocated for it. The summary, a warning when glyph
+// pixels are lost to the record length, and the reason of a failure go to
+// `report`. preview_table and the page in the browser both draw here.
+JobResult draw_table(std::string_view text, const PreviewOptions& options, const CanvasLimits& limits,
+                     PreviewDrawing& drawing, JobReport& report);
 
 // Reads the table at `table_path`, tells which of the two it is, and draws
 // it: a summary of it (and a warning when glyph pixels are lost to the record
-// length) go to `report`, and so does the reason of a failure.
+// length) go to `report`, and so does the reason of a failure. A PNG is
+// bounded by png_preview_limits, the terminal's text by
+// terminal_preview_limits, and that text goes out as it is made.
 JobResult preview_table(const std::string& table_path, const PreviewOptions& options, JobReport& report);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "cli/job_options.h"
 #include "cli/options.h"
@@ -58,9 +59,9 @@ bool name_table(const std::string& file_name, const std::optional<std::string>& 
 }
 
 // A failure for want of memory, anywhere the library did not report it itself.
-void no_memory(WebReport& web, const std::string& file, const std::string& what) {
+void no_memory(WebReport& web, const std::string& file, std::string reason) {
     JobReport report;
-    report.reason = "no memory " + what;
+    report.reason = std::move(reason);
     take_lines(web, file, report, JobResult::NoMemory);
 }
 
@@ -96,7 +97,7 @@ void scaled_rgba(const Canvas& canvas, std::uint32_t scale, WebPreview& preview)
 
 WebReport web_no_memory_to_read(const std::string& file_name) {
     WebReport web;
-    no_memory(web, file_name, "to read it");
+    no_memory(web, file_name, "no memory to read it");
     return web;
 }
 
@@ -122,7 +123,7 @@ WebConversion web_convert_font(std::span<const std::uint8_t> bytes, const std::s
         conversion.bff = std::move(made.bff);
     } catch (const std::bad_alloc&) {
         start_over(conversion);
-        no_memory(conversion.report, file_name, "to convert it");
+        no_memory(conversion.report, file_name, no_memory_reason(Mode::Font));
     }
     return conversion;
 }
@@ -147,7 +148,7 @@ WebConversion web_convert_picture(std::span<const std::uint8_t> bytes, const std
         if (result != JobResult::Done) conversion.table.clear();
     } catch (const std::bad_alloc&) {
         start_over(conversion);
-        no_memory(conversion.report, file_name, "to convert it");
+        no_memory(conversion.report, file_name, no_memory_reason(Mode::Image));
     }
     return conversion;
 }
@@ -162,18 +163,14 @@ WebPreview web_preview(std::string_view table, const std::string& table_name, co
         if (!parse(arguments, table_name, options, preview.report)) return preview;
         PreviewDrawing drawing;
         JobReport report;
-        JobResult result = draw_table(table, preview_options(options), drawing, report);
         // Where the command line refuses a PNG too large, the page refuses a
         // canvas too large, in the same words.
-        if (result == JobResult::Done) {
-            report.reason = canvas_size_problem(drawing.canvas, drawing.scale, web_canvas_limits);
-            if (!report.reason.empty()) result = JobResult::NothingToDraw;
-        }
+        const JobResult result = draw_table(table, preview_options(options), web_canvas_limits, drawing, report);
         take_lines(preview.report, table_name, report, result);
         if (result == JobResult::Done) scaled_rgba(drawing.canvas, drawing.scale, preview);
     } catch (const std::bad_alloc&) {
         start_over(preview);
-        no_memory(preview.report, table_name, "for the preview");
+        no_memory(preview.report, table_name, no_memory_reason(Mode::Preview));
     }
     return preview;
 }

@@ -70,6 +70,7 @@ RunResult run_basconst(const std::vector<std::string>& arguments, const std::fil
                        const RunOptions& options) {
     if (options.file_size_limit != 0) throw std::logic_error("Windows has no file size limit");
     if (options.refuse_file_creation) throw std::logic_error("Windows cannot refuse file creation here");
+    if (options.address_space_limit != 0) throw std::logic_error("Windows has no address space limit");
     const std::filesystem::path captured = cwd.parent_path() / (cwd.filename().wstring() + L".stdout");
     const std::filesystem::path captured_errors = cwd.parent_path() / (cwd.filename().wstring() + L".stderr");
     const std::filesystem::path program = std::filesystem::absolute(BASCONST_EXE).make_preferred();
@@ -227,6 +228,11 @@ RunResult run_basconst(const std::vector<std::string>& arguments, const std::fil
         std::vector<std::string> copies = arguments;
         for (auto& argument : copies) argv.push_back(argument.data());
         argv.push_back(nullptr);
+        // Last, for this process already holds far more than the program will.
+        if (options.address_space_limit != 0) {
+            const rlimit limit{options.address_space_limit, options.address_space_limit};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }

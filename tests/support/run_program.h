@@ -20,6 +20,9 @@ struct RunOptions {
     // Every open that would create a file fails with EROFS, as on a read-only
     // file system, even for root; existing files still open for reading.
     bool refuse_file_creation = false;
+    // RLIMIT_AS in bytes when nonzero: an allocation past it fails, as on a
+    // machine out of memory.
+    std::uint64_t address_space_limit = 0;
 };
 
 // Whether run_basconst can limit the file size (Windows has no such limit).
@@ -27,6 +30,20 @@ struct RunOptions {
 inline constexpr bool file_size_limit_supported = false;
 #else
 inline constexpr bool file_size_limit_supported = true;
+#endif
+
+// Whether run_basconst can limit the address space: not on Windows, and not
+// under AddressSanitizer, whose shadow memory alone passes any such limit.
+#if defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
+inline constexpr bool address_space_limit_supported = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool address_space_limit_supported = false;
+#else
+inline constexpr bool address_space_limit_supported = true;
+#endif
+#else
+inline constexpr bool address_space_limit_supported = true;
 #endif
 
 // Whether run_basconst can arrange refuse_file_creation on this platform.
