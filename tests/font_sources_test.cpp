@@ -146,7 +146,10 @@ TEST(FontSources, PcfAndGzippedPcfGiveTheTableOfTheirBdf) {
 #ifdef _WIN32
     GTEST_SKIP() << "bdftopcf and gzip are Debian's programs";
 #endif
-    if (std::system("bdftopcf -h > /dev/null 2>&1") == 127 || std::system("gzip -h > /dev/null 2>&1") != 0) {
+    // std::system gives the shell's wait status, not its exit code: a
+    // missing program shows only as a status other than 0.
+    if (std::system("command -v bdftopcf > /dev/null 2>&1") != 0 ||
+        std::system("command -v gzip > /dev/null 2>&1") != 0) {
         GTEST_SKIP() << "bdftopcf or gzip is not installed (Debian: xfonts-utils, gzip)";
     }
     test::TempDir dir;
