@@ -51,7 +51,8 @@ std::int64_t ink_freetype_draws(std::span<const std::uint8_t> file, std::uint32_
             FT_Int chosen = first_strike && face->num_fixed_sizes > 0 ? 0 : -1;
             for (FT_Int strike = 0; strike < face->num_fixed_sizes && chosen < 0; ++strike) {
                 const FT_Bitmap_Size& sizes = face->available_sizes[strike];
-                const FT_Pos pixels = sizes.y_ppem > 0 ? (sizes.y_ppem + 32) >> 6 : sizes.height;
+                const FT_Pos rounded = (sizes.y_ppem + 32) >> 6;
+                const FT_Pos pixels = rounded > 0 ? rounded : sizes.height;
                 if (static_cast<std::uint32_t>(pixels) == size) chosen = strike;
             }
             for (FT_Int strike = 0; strike < face->num_fixed_sizes && chosen < 0; ++strike) {

@@ -151,11 +151,11 @@ void trim_to_ink(Glyph& glyph) {
 }
 
 // A strike's pixel size: its em size, which BDF and PCF fonts state as
-// PIXEL_SIZE (FreeType's y_ppem, in 64ths of a pixel); its height where a
-// font states none. The height (ascent and descent) is often larger.
+// PIXEL_SIZE (FreeType's y_ppem, in 64ths of a pixel, rounded); its height
+// where a font states none. The height (ascent and descent) is often larger.
 std::uint32_t strike_pixel_size(const FT_Bitmap_Size& strike) {
-    if (strike.y_ppem <= 0) return static_cast<std::uint32_t>(strike.height);
-    return static_cast<std::uint32_t>((strike.y_ppem + 32) >> 6);
+    const FT_Pos pixels = (strike.y_ppem + 32) >> 6;
+    return static_cast<std::uint32_t>(pixels > 0 ? pixels : strike.height);
 }
 
 // A bitmap face's strikes, as "10, 17 px (18 px high)": each pixel size,
