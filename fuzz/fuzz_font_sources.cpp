@@ -23,30 +23,47 @@
 
 namespace {
 
-// The ink FreeType draws for codes 32 to 126 at the size the grid was drawn
-// at, counted pixel by pixel; -1 when it draws no longer (not to be judged).
+// The ink FreeType draws for codes 32 to 126 at the size asked for (the
+// first strike of a bitmap font when `first_strike`), counted pixel by pixel;
+// -1 when it draws no longer (not to be judged).
 std::int64_t ink_freetype_draws(std::span<const std::uint8_t> file, std::uint32_t size, bool first_strike) {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) return -1;
     FT_Face face = nullptr;
     std::int64_t ink = -1;
     if (FT_New_Memory_Face(library, file.data(), static_cast<FT_Long>(file.size()), 0, &face) == 0) {
-        if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 && face->num_charmaps > 0) {
-            FT_Set_Charmap(face, face->charmaps[0]);
+        // Unicode, else a symbol font's glyphs at U+F000 + code (or at the
+        // code), else the font's own first map.
+        FT_ULong offset = 0;
+        if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
+            if (FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0) {
+                offset = 0xF000;
+            } else if (face->num_charmaps > 0) {
+                FT_Set_Charmap(face, face->charmaps[0]);
+            }
         }
         bool sized = false;
         if (FT_IS_SCALABLE(face)) {
             sized = FT_Set_Pixel_Sizes(face, 0, size) == 0;
         } else {
-            for (FT_Int strike = 0; strike < face->num_fixed_sizes && !sized; ++strike) {
-                if (first_strike || static_cast<std::uint32_t>(face->available_sizes[strike].height) == size) {
-                    sized = FT_Select_Size(face, strike) == 0;
-                }
+            // The strike of that pixel size (y_ppem, rounded), else of that
+            // height.
+            FT_Int chosen = first_strike && face->num_fixed_sizes > 0 ? 0 : -1;
+            for (FT_Int strike = 0; strike < face->num_fixed_sizes && chosen < 0; ++strike) {
+                const FT_Bitmap_Size& sizes = face->available_sizes[strike];
+                const FT_Pos rounded = (sizes.y_ppem + 32) >> 6;
+                const FT_Pos pixels = rounded > 0 ? rounded : sizes.height;
+                if (static_cast<std::uint32_t>(pixels) == size) chosen = strike;
             }
+            for (FT_Int strike = 0; strike < face->num_fixed_sizes && chosen < 0; ++strike) {
+                if (static_cast<std::uint32_t>(face->available_sizes[strike].height) == size) chosen = strike;
+            }
+            sized = chosen >= 0 && FT_Select_Size(face, chosen) == 0;
         }
         ink = sized ? 0 : -1;
         for (FT_ULong code = 32; code <= 126 && ink >= 0; ++code) {
-            const FT_UInt index = FT_Get_Char_Index(face, code);
+            FT_UInt index = FT_Get_Char_Index(face, offset + code);
+            if (index == 0 && offset != 0) index = FT_Get_Char_Index(face, code);
             if (index == 0) continue;
             if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) != 0 ||
                 (face->glyph->format != FT_GLYPH_FORMAT_BITMAP &&
@@ -114,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PackedFont font;
     fuzz_check(pack_font(font_layout(header), grid.pixels, font) == JobResult::Done, "the grid packs");
 
-    const std::int64_t drawn = ink_freetype_draws(file, grid.size, first_strike);
+    const std::int64_t drawn = ink_freetype_draws(file, options.size.value_or(0), first_strike);
     if (drawn >= 0) {
         std::int64_t set = 0;
         for (std::size_t at = 0; at < grid.pixels.size(); at += 3) set += grid.pixels[at + 2] != 0 ? 1 : 0;

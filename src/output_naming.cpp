@@ -1,6 +1,7 @@
 #include "output_naming.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -20,10 +21,23 @@ std::string_view stem(std::string_view path) {
     return dot == std::string_view::npos ? path : path.substr(0, dot);
 }
 
+bool ends_with_ignoring_case(std::string_view text, std::string_view ending) {
+    return text.size() >= ending.size() &&
+           std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
 }  // namespace
 
 std::string output_beside(std::string_view input, std::string_view extension) {
     const std::size_t separator = input.find_last_of("/\\");
+    const std::string_view element = separator == std::string_view::npos ? input : input.substr(separator + 1);
+    // A gzipped bitmap font's name ends in two extensions, both of which go.
+    for (const std::string_view gzipped : {".pcf.gz", ".bdf.gz"}) {
+        if (element.size() > gzipped.size() && ends_with_ignoring_case(element, gzipped)) {
+            return std::string(input.substr(0, input.size() - gzipped.size())) + std::string(extension);
+        }
+    }
     const std::size_t dot = input.find_last_of('.');
     const bool has_extension =
         dot != std::string_view::npos && (separator == std::string_view::npos || dot > separator);

@@ -9,7 +9,8 @@
 
 // `input` with the extension of its last path element replaced by
 // `extension` (or `extension` added when it has none): art/logo.png gives
-// art/logo.bas.
+// art/logo.bas. A gzipped bitmap font loses both its extensions:
+// fonts/jis.pcf.gz gives fonts/jis.bas (so do .bdf.gz, in any case).
 std::string output_beside(std::string_view input, std::string_view extension);
 
 // The constant's name for a table written to `output`: `name` when given,

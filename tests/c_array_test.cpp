@@ -6,6 +6,7 @@
 #include "font/c_array.h"
 #include "font/font_job.h"
 #include "font/font_table.h"
+#include "allocation_watch.h"
 #include "fixtures.h"
 #include "run_program.h"
 
@@ -101,9 +102,9 @@ class CArrayJob : public testing::Test {
 protected:
     test::TempDir dir;
     std::string name(const std::string& stem) const { return (dir / stem).string(); }
-    JobResult run(const std::string& stem) {
+    int run(const std::string& stem) {
         testing::internal::CaptureStdout();
-        const JobResult result = convert_font_to_c_array(name(stem));
+        const int result = convert_font_to_c_array(name(stem));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         return result;
     }
@@ -111,34 +112,54 @@ protected:
 
 TEST_F(CArrayJob, WritesTheHeaderFile) {
     test::write_file(dir / "my.font.bff", test::two_cell_font().file());
-    ASSERT_EQ(run("my.font"), JobResult::Done);
+    ASSERT_EQ(run("my.font"), 0);
     const std::string text = test::read_file(dir / "my.h");
     const std::string declaration = "\nconst unsigned char " + name("my") + "[] =\n{\n";
     EXPECT_EQ(text.substr(0, declaration.size()), declaration);
     EXPECT_EQ(text.substr(declaration.size()), tiny_c_array.substr(tiny_c_array.find("8,9,3")));
 }
 
-TEST_F(CArrayJob, FailuresPrintNothingAndLeaveNoOutput) {
-    EXPECT_EQ(run("tiny"), JobResult::InputUnreadable);
+// The job's results are plain numbers its callers test: each failure has
+// its own, and keeps it. A failure prints nothing and leaves no output.
+TEST_F(CArrayJob, EachFailureHasItsNumber) {
+    EXPECT_EQ(run("tiny"), 1);  // no tiny.bff
     auto file = test::two_cell_font().file();
     file.resize(file.size() - 4);
     test::write_file(dir / "tiny.bff", file);
-    EXPECT_EQ(run("tiny"), JobResult::InvalidFont);
+    EXPECT_EQ(run("tiny"), 2);  // the picture ends before the last sampled byte
     EXPECT_EQ(test::folder_entries(dir.path), std::vector<std::string>{"tiny.bff"});
-}
 
-TEST_F(CArrayJob, AWriteFailureKeepsWhatWasThere) {
-    test::write_file(dir / "tiny.bff", test::two_cell_font().file());
-    std::filesystem::create_directory(dir / "tiny.h");
-    EXPECT_EQ(run("tiny"), JobResult::WriteFailed);
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "tiny.h"));
-    EXPECT_EQ(test::folder_entries(dir.path), (std::vector<std::string>{"tiny.bff", "tiny.h"}));
+    // 6 x 6 cells of 32 x 32 pixels: about 300,000 bytes of picture to read
+    // for 37 records of 125 bytes.
+    test::write_file(dir / "big.bff", FontPicture(192, 192, 32, 32).file());
+    int result = 0;
+    {
+        const test::AllocationWatch no_room_for_the_file(100'000);
+        result = convert_font_to_c_array(name("big"));
+    }
+    EXPECT_EQ(result, 3);
+    // 208 cells of 16 x 16 whose first code 240 packs none: no picture bytes
+    // to read, but the table size's 6,240 bytes of zero records.
+    FontPicture unpacked(256, 208, 16, 16);
+    unpacked.header.first_char = 240;
+    test::write_file(dir / "unpacked.bff", unpacked.file());
+    {
+        const test::AllocationWatch no_room_for_the_records(4096);
+        result = convert_font_to_c_array(name("unpacked"));
+    }
+    EXPECT_EQ(result, 4);
+    EXPECT_EQ(test::folder_entries(dir.path), (std::vector<std::string>{"big.bff", "tiny.bff", "unpacked.bff"}));
+
+    std::filesystem::create_directory(dir / "big.h");
+    EXPECT_EQ(run("big"), 6);  // a folder where the output goes
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "big.h"));
+    EXPECT_EQ(c_array_output_not_created, 5);
 }
 
 TEST_F(CArrayJob, ADotInAFolderIsNoExtension) {
     std::filesystem::create_directory(dir / "dir.v2");
     test::write_file(dir / "dir.v2" / "font.bff", test::two_cell_font().file());
-    ASSERT_EQ(run("dir.v2/font"), JobResult::Done);
+    ASSERT_EQ(run("dir.v2/font"), 0);
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "dir.v2" / "font.h"));
 }
 

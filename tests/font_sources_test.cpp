@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "fixtures.h"
 #include "font_containers.h"
 #include "font/font_table_reader.h"
+#include "output_naming.h"
 #include "run_program.h"
 
 namespace {
@@ -35,9 +37,31 @@ FontTableContents read_table(const fs::path& path) {
     return table;
 }
 
+// Where a glyph's ink lies in its bitmap: its first column and row, and the
+// ones after its last; all 0 for a glyph without ink.
+struct InkBox {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+};
+
+InkBox ink_box(const test::BdfGlyph& glyph) {
+    InkBox box{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(), 0, 0};
+    for (std::int32_t y = 0; y < static_cast<std::int32_t>(glyph.height()); ++y) {
+        for (std::int32_t x = 0; x < static_cast<std::int32_t>(glyph.width()); ++x) {
+            if (glyph.rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] != '#') continue;
+            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                   std::max(box.bottom, y + 1)};
+        }
+    }
+    return box.right == 0 ? InkBox{} : box;
+}
+
 // Where the grid puts the glyphs of a bitmap font: moved right by the largest
-// overhang left of the pen, and down from the cell's top by the highest reach
-// above the baseline (the ascent, or a glyph's ink above it).
+// overhang of ink left of the pen, and down from the cell's top by the
+// highest reach above the baseline (the ascent, or a glyph's ink above it).
+// Blank columns and rows of a bitmap count for nothing.
 struct Placement {
     std::int32_t shift = 0;
     std::int32_t baseline = 0;
@@ -46,9 +70,10 @@ struct Placement {
 Placement placement(const std::vector<test::BdfGlyph>& glyphs, std::int32_t ascent) {
     Placement place{0, ascent};
     for (const test::BdfGlyph& glyph : glyphs) {
-        if (glyph.width() == 0 || glyph.height() == 0) continue;
-        place.shift = std::max(place.shift, -glyph.x_offset);
-        place.baseline = std::max(place.baseline, glyph.y_offset + static_cast<std::int32_t>(glyph.height()));
+        const InkBox ink = ink_box(glyph);
+        if (ink.right == 0) continue;
+        place.shift = std::max(place.shift, -(glyph.x_offset + ink.left));
+        place.baseline = std::max(place.baseline, glyph.y_offset + static_cast<std::int32_t>(glyph.height()) - ink.top);
     }
     return place;
 }
@@ -101,8 +126,8 @@ TEST(FontSources, ABdfFontsBitmapsComeBackBitForBitOnOneBaseline) {
     const Placement place = placement(glyphs, 7);
     std::int32_t right = 0;
     for (const test::BdfGlyph& glyph : glyphs) {
-        if (glyph.width() != 0)
-            right = std::max(right, place.shift + glyph.x_offset + static_cast<std::int32_t>(glyph.width()));
+        const InkBox ink = ink_box(glyph);
+        if (ink.right != 0) right = std::max(right, place.shift + glyph.x_offset + ink.right);
     }
     EXPECT_EQ(table.metrics.glyph_width, right);
 }
@@ -123,6 +148,26 @@ TEST(FontSources, ANegativeLeftBearingLosesNoInk) {
     EXPECT_EQ(table.metrics.glyph_width, 5);  // 3 columns of overhang, then 2 of ink
 }
 
+// Only ink counts: a bitmap that begins left of the pen, or reaches above
+// the ascent or below the descent, with blank columns or rows (FreeType draws
+// some glyphs of an oblique font so) neither moves the font nor enlarges the
+// cell.
+TEST(FontSources, BlankEdgesOfABitmapMoveNothing) {
+    std::vector<test::BdfGlyph> glyphs;
+    for (std::uint32_t code = 32; code <= 126; ++code) {
+        glyphs.push_back({code, 5, 0, 0, {"##", "#."}});
+    }
+    glyphs['p' - 32] = {'p', 4, -2, -2, {"....", "..##", "..#.", "...."}};
+    glyphs['_' - 32] = {'_', 4, 0, -3, {"..", "..", "..", "..", "..", "##", "..", "..", ".."}};
+    test::TempDir dir;
+    test::write_file(dir / "edges.bdf", test::bdf_font(glyphs, 5, 2));
+    ASSERT_EQ(test::run_basconst({"--font", "edges.bdf"}, dir.path).status, 0);
+    const FontTableContents table = read_table(dir / "edges.bas");
+    expect_bitmaps(table, glyphs, 5);
+    EXPECT_EQ(table.metrics.glyph_width, 2);
+    EXPECT_EQ(table.metrics.glyph_height, 7);
+}
+
 TEST(FontSources, ACharacterTheFontLacksIsDrawnBlankAndNamed) {
     std::vector<test::BdfGlyph> glyphs = test::random_bdf_glyphs(3);
     glyphs.erase(glyphs.begin() + ('~' - 32));
@@ -140,13 +185,46 @@ TEST(FontSources, ACharacterTheFontLacksIsDrawnBlankAndNamed) {
     EXPECT_EQ(table.record('A' - 32)[0], 0);
 }
 
+// Up to a dozen missing characters are named in the warning; more are
+// counted, and the first eight named.
+TEST(FontSources, ManyMissingCharactersAreCountedAndTheFirstNamed) {
+    struct Case {
+        std::uint32_t missing;  // codes from 33 on
+        const char* warning;
+    };
+    const Case cases[] = {
+        {12,
+         "the font has no glyph for 12 characters, drawn blank: 0x21 '!', 0x22 '\"', 0x23 '#', 0x24 '$', 0x25 '%', "
+         "0x26 '&', 0x27 ''', 0x28 '(', 0x29 ')', 0x2a '*', 0x2b '+', 0x2c ','\n"},
+        {13,
+         "the font has no glyph for 13 characters, drawn blank: 0x21 '!', 0x22 '\"', 0x23 '#', 0x24 '$', 0x25 '%', "
+         "0x26 '&', 0x27 ''', 0x28 '(' and 5 more\n"},
+        {90,
+         "the font has no glyph for 90 characters, drawn blank: 0x21 '!', 0x22 '\"', 0x23 '#', 0x24 '$', 0x25 '%', "
+         "0x26 '&', 0x27 ''', 0x28 '(' and 82 more\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<test::BdfGlyph> glyphs = test::random_bdf_glyphs(3);
+        glyphs.erase(glyphs.begin() + 1, glyphs.begin() + 1 + c.missing);
+        test::TempDir dir;
+        test::write_file(dir / "partial.bdf", test::bdf_font(glyphs, 7, 2));
+        const test::RunResult result = test::run_basconst({"--font", "partial.bdf"}, dir.path);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_NE(result.errors.find(std::string("basconst: partial.bdf: warning: ") + c.warning), std::string::npos)
+            << result.errors;
+    }
+}
+
 // The same bitmap font as BDF, as PCF (bdftopcf) and as gzipped PCF gives the
 // same table.
 TEST(FontSources, PcfAndGzippedPcfGiveTheTableOfTheirBdf) {
 #ifdef _WIN32
     GTEST_SKIP() << "bdftopcf and gzip are Debian's programs";
 #endif
-    if (std::system("bdftopcf -h > /dev/null 2>&1") == 127 || std::system("gzip -h > /dev/null 2>&1") != 0) {
+    // std::system gives the shell's wait status, not its exit code: a
+    // missing program shows only as a status other than 0.
+    if (std::system("command -v bdftopcf > /dev/null 2>&1") != 0 ||
+        std::system("command -v gzip > /dev/null 2>&1") != 0) {
         GTEST_SKIP() << "bdftopcf or gzip is not installed (Debian: xfonts-utils, gzip)";
     }
     test::TempDir dir;
@@ -167,6 +245,21 @@ TEST(FontSources, PcfAndGzippedPcfGiveTheTableOfTheirBdf) {
             EXPECT_EQ(table, test::read_file(dir / "bdf.bas")) << file;
         }
     }
+    // Beside the gzipped font, the table drops both its extensions.
+    ASSERT_EQ(test::run_basconst({"--font", "gz.pcf.gz"}, dir.path).status, 0);
+    EXPECT_EQ(read_table(dir / "gz.bas").name, "gz");
+}
+
+TEST(FontSources, AGzippedFontsTableDropsBothExtensions) {
+    const std::pair<const char*, const char*> names[] = {
+        {"jis.pcf.gz", "jis.bas"},
+        {"fonts/helvR12.bdf.gz", "fonts/helvR12.bas"},
+        {"X.PCF.GZ", "X.bas"},
+        {"notes.txt.gz", "notes.txt.bas"},
+        {"fonts/.pcf.gz", "fonts/.pcf.bas"},
+        {"a.pcf.gz/font", "a.pcf.gz/font.bas"},
+    };
+    for (const auto& [input, output] : names) EXPECT_EQ(output_beside(input, ".bas"), output) << input;
 }
 
 // A TrueType font: every glyph's ink is FreeType's monochrome rendering of it
@@ -454,6 +547,109 @@ TEST(FontSources, ABffFontGivesTheTableOfDashF) {
     EXPECT_EQ(test::run_basconst({"--font", "SAMPLE.BFF"}, dir.path).errors, "basconst: SAMPLE.BFF: cannot open it\n");
 }
 
+// A symbol font, whose only map is Microsoft's symbol map with its glyphs at
+// U+F020 and up, draws code c from U+F000 + c, as Windows does: the table of
+// the same font mapped from Unicode, and a warning naming the map.
+TEST(FontSources, ASymbolFontDrawsCodeCFromUF000PlusC) {
+    test::StrikeFont unicode{1, false, 8, 2, "Test Symbol", graded_glyphs(2)};
+    test::StrikeFont symbol = unicode;
+    symbol.symbol = true;
+    for (test::BdfGlyph& glyph : symbol.glyphs) glyph.code += 0xF000;
+    test::TempDir dir;
+    test::write_file(dir / "unicode.ttf", test::bitmap_only_font(unicode));
+    test::write_file(dir / "symbol.ttf", test::bitmap_only_font(symbol));
+    for (const char* file : {"unicode.ttf", "symbol.ttf"}) {
+        const test::RunResult result =
+            test::run_basconst({"--font", file, "--name", "font", "-o", std::string(file) + ".bas"}, dir.path);
+        ASSERT_EQ(result.status, 0) << file << ": " << result.errors;
+    }
+    EXPECT_EQ(test::read_file(dir / "symbol.ttf.bas"), test::read_file(dir / "unicode.ttf.bas"));
+    EXPECT_EQ(ink_of(read_table(dir / "symbol.ttf.bas"), 'A' - 32), 7u * 5 / 2);
+}
+
+// A font with no Unicode map draws its own codes, and says so, naming its
+// encoding: a BDF or PCF font's charset registry and encoding, a Windows
+// raster font's character set, or the symbol map.
+struct EncodingCase {
+    const char* name;
+    const char* file;
+    std::function<test::Bytes()> font;
+    const char* encoding;  // named in the warning; none for a Unicode font
+};
+
+std::ostream& operator<<(std::ostream& out, const EncodingCase& c) {
+    return out << c.name;
+}
+
+test::Bytes bdf_bytes(const test::BdfProperties& properties) {
+    const std::string text = test::bdf_font(test::random_bdf_glyphs(5), 7, 2, properties);
+    return test::Bytes(text.begin(), text.end());
+}
+
+class EncodingTest : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(EncodingTest, IsNamedWhenItIsNotUnicode) {
+    const EncodingCase& c = GetParam();
+    test::TempDir dir;
+    test::write_file(dir / c.file, c.font());
+    const test::RunResult result = test::run_basconst({"--font", c.file, "--size", "10"}, dir.path);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const std::string warning = std::string("basconst: ") + c.file +
+                                ": warning: the font has no Unicode map, so codes 32 to 126 are its own codes, in ";
+    if (c.encoding == nullptr) {
+        EXPECT_EQ(result.errors.find("no Unicode map"), std::string::npos) << result.errors;
+    } else {
+        EXPECT_NE(result.errors.find(warning + c.encoding + "\n"), std::string::npos) << result.errors;
+    }
+}
+
+const EncodingCase encoding_cases[] = {
+    {"JisX0201Bdf", "jis.bdf",
+     [] {
+         return bdf_bytes({10, "JISX0201.1976", "0"});
+     },
+     "its encoding JISX0201.1976-0 (CHARSET_REGISTRY-CHARSET_ENCODING)"},
+    {"Latin1Bdf", "latin1.bdf",
+     [] {
+         return bdf_bytes({10, "ISO8859", "1"});
+     },
+     nullptr},
+    {"UnicodeBdf", "unicode.bdf",
+     [] {
+         return bdf_bytes({10, "ISO10646", "1"});
+     },
+     nullptr},
+    {"AnsiFnt", "ansi.fnt", [] { return test::fnt_file(test::random_fnt_font(0x300, 32, 126, 10, 8, 3)); },
+     "its Windows character set 0 (ANSI, Windows-1252)"},
+    {"Symbol", "symbol.ttf",
+     [] {
+         test::StrikeFont font{1, false, 8, 2, "Test Symbol", graded_glyphs(2), true};
+         for (test::BdfGlyph& glyph : font.glyphs) glyph.code += 0xF000;
+         return test::bitmap_only_font(font);
+     },
+     "Microsoft's symbol map (code c at U+F000 + c, as Windows draws it)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(FontSources, EncodingTest, testing::ValuesIn(encoding_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A bitmap strike is found by its pixel size, the em size BDF and PCF state
+// as PIXEL_SIZE, and else by its height (ascent and descent): a 12 px font
+// 14 px high draws the same table either way, and is named at 12 px.
+TEST(FontSources, AStrikeIsFoundByPixelSizeOrHeight) {
+    test::TempDir dir;
+    test::write_file(dir / "font.bdf", test::bdf_font(test::random_bdf_glyphs(9), 11, 3, {12}));
+    std::string first;
+    for (const char* size : {"12", "14"}) {
+        const test::RunResult result = test::run_basconst({"--font", "font.bdf", "--size", size}, dir.path);
+        ASSERT_EQ(result.status, 0) << size << ": " << result.errors;
+        EXPECT_NE(result.errors.find(" at 12 px: 95 characters in cells of "), std::string::npos) << result.errors;
+        const std::string table = test::read_file(dir / "font.bas");
+        if (first.empty()) first = table;
+        EXPECT_EQ(table, first) << size;
+    }
+}
+
 struct FontRefusal {
     const char* name;
     Args arguments;
@@ -513,6 +709,59 @@ const FontRefusal font_refusals[] = {
      {"--font", "mono.ttf", "--size", "400"},
      [](const fs::path& f) { copy_dejavu(f, "mono.ttf"); },
      "at 400 px the cells would be 242 x 468 pixels, 65,536 or more; the largest size that fits is 304 px"},
+    {"DamagedTrueType",
+     {"--font", "cut.ttf", "--size", "12"},
+     [](const fs::path& f) {
+         if (fs::exists(dejavu_mono))
+             test::write_file(f / "cut.ttf", test::cut_into_outlines(test::read_bytes(dejavu_mono), 1000));
+     },
+     "the font draws nothing for codes 33 to 126: the file may be damaged, the font may have no Latin characters, "
+     "or another face of the file (--face N) may have them"},
+    {"NoLatinCharacters",
+     {"--font", "kana.bdf"},
+     [](const fs::path& f) {
+         test::write_file(f / "kana.bdf", test::bdf_font({{32, 4, 0, 0, {}}, {0x3042, 8, 0, 0, {"##", "##"}}}, 7, 2));
+     },
+     "the font draws nothing for codes 33 to 126: the file may be damaged, the font may have no Latin characters, "
+     "or another face of the file (--face N) may have them"},
+    {"NoSuchPixelSize",
+     {"--font", "bitmap.bdf", "--size", "13"},
+     [](const fs::path& f) {
+         test::write_file(f / "bitmap.bdf", test::bdf_font(test::random_bdf_glyphs(1), 11, 3, {12}));
+     },
+     "the font has no strike of 13 px; it has 12 px (14 px high)"},
+    {"BffShorterThanItsHeader",
+     {"--font", "short.bff"},
+     [](const fs::path& f) { test::write_file(f / "short.bff", std::string(100, '\0')); },
+     "not a BFF font the converter can pack: the file has 100 bytes, fewer than the 276 of a BFF header (see "
+     "docs/formats.md, the BFF font file)"},
+    {"BffCellsWithoutWidth",
+     {"--font", "thin.bff"},
+     [](const fs::path& f) {
+         test::FontPicture font = test::two_cell_font();
+         font.header.cell_width = 0;
+         test::write_file(f / "thin.bff", font.file());
+     },
+     "not a BFF font the converter can pack: its cells are 0 x 9 pixels: a side of 0 (see docs/formats.md, the BFF "
+     "font file)"},
+    {"BffCellsTooLarge",
+     {"--font", "huge.bff"},
+     [](const fs::path& f) {
+         test::FontPicture font = test::two_cell_font();
+         font.header.cell_width = font.header.cell_height = 256;
+         test::write_file(f / "huge.bff", font.file());
+     },
+     "not a BFF font the converter can pack: its cells are 256 x 256 pixels, 65,536 or more (see docs/formats.md, "
+     "the BFF font file)"},
+    {"BffPictureCutShort",
+     {"--font", "cut.bff"},
+     [](const fs::path& f) {
+         test::Bytes file = test::two_cell_font().file();
+         file.resize(file.size() - 4);
+         test::write_file(f / "cut.bff", file);
+     },
+     "not a BFF font the converter can pack: its pixel data end after 482 bytes, but packing reads 483 (see "
+     "docs/formats.md, the BFF font file)"},
     {"NoSuchFace",
      {"--font", "mono.ttf", "--size", "8", "--face", "2"},
      [](const fs::path& f) { copy_dejavu(f, "mono.ttf"); },
@@ -533,7 +782,8 @@ TEST_P(FontRefusalTest, HasItsMessageAndWritesNothing) {
     const FontRefusal& c = GetParam();
     test::TempDir dir;
     c.arrange(dir.path);
-    if ((c.arguments[1] == "mono.ttf" || c.arguments[1] == "mixed.ttc") && !fs::exists(dejavu_mono)) {
+    if ((c.arguments[1] == "mono.ttf" || c.arguments[1] == "mixed.ttc" || c.arguments[1] == "cut.ttf") &&
+        !fs::exists(dejavu_mono)) {
         GTEST_SKIP() << dejavu_mono << " is not installed";
     }
     const Args before = test::folder_entries(dir.path);

@@ -13,6 +13,26 @@
 
 namespace {
 
+// Characters listed in full in the warning about missing ones; past that
+// many, the warning gives the first few and the count.
+constexpr std::size_t missing_listed_in_full = 12;
+constexpr std::size_t missing_listed_first = 8;
+
+// The warning about the codes a font has no glyph for.
+std::string missing_warning(const std::vector<std::uint32_t>& missing) {
+    const std::size_t listed = missing.size() > missing_listed_in_full ? missing_listed_first : missing.size();
+    std::string codes;
+    for (std::size_t i = 0; i < listed; ++i) {
+        char item[16];
+        std::snprintf(item, sizeof item, "%s0x%02x '%c'", i == 0 ? "" : ", ", missing[i],
+                      static_cast<char>(missing[i]));
+        codes += item;
+    }
+    if (listed < missing.size()) codes += " and " + std::to_string(missing.size() - listed) + " more";
+    return "the font has no glyph for " + std::to_string(missing.size()) +
+           (missing.size() == 1 ? " character" : " characters") + ", drawn blank: " + codes;
+}
+
 // The grid of a font FreeType opens, drawn and packed.
 JobResult pack_drawn(std::span<const std::uint8_t> file, const FontSourceOptions& source, PackedFont& font,
                      std::vector<std::uint8_t>& bff, JobReport& report) {
@@ -29,17 +49,11 @@ JobResult pack_drawn(std::span<const std::uint8_t> file, const FontSourceOptions
                            " px: " + std::to_string(font_source_last_code - font_source_first_code + 1) +
                            " characters in cells of " + std::to_string(grid.header.cell_width) + " x " +
                            std::to_string(grid.header.cell_height) + " pixels");
-    if (!grid.missing.empty()) {
-        std::string codes;
-        for (const std::uint32_t code : grid.missing) {
-            char item[16];
-            std::snprintf(item, sizeof item, "%s0x%02x '%c'", codes.empty() ? "" : ", ", code, static_cast<char>(code));
-            codes += item;
-        }
-        report.warnings.push_back("the font has no glyph for " + std::to_string(grid.missing.size()) +
-                                  (grid.missing.size() == 1 ? " character" : " characters") +
-                                  ", drawn blank: " + codes);
+    if (!grid.encoding.empty()) {
+        report.warnings.push_back("the font has no Unicode map, so codes 32 to 126 are its own codes, in " +
+                                  grid.encoding);
     }
+    if (!grid.missing.empty()) report.warnings.push_back(missing_warning(grid.missing));
     return JobResult::Done;
 }
 
@@ -69,7 +83,8 @@ JobResult convert_font_bytes(std::span<const std::uint8_t> file, bool bff_font, 
             return packed == JobResult::NoMemory
                        ? job_failed(report, packed, "no memory for the glyph records")
                        : job_failed(report, packed,
-                                    "not a BFF font the converter can pack (see docs/formats.md, the BFF font file)");
+                                    "not a BFF font the converter can pack: " + bff_refusal(file) +
+                                        " (see docs/formats.md, the BFF font file)");
         }
         result.bff.assign(file.begin(), file.end());
     } else if (const JobResult packed = pack_drawn(file, source, font, result.bff, report); packed != JobResult::Done) {

@@ -21,20 +21,50 @@ JobResult read_result(ReadResult result) {
     return JobResult::InputUnreadable;
 }
 
-// Reads, checks and packs NAME.bff, then writes the text `write` makes of it
-// to `output_path` under a temporary name and puts it in place only when
-// complete.
-JobResult run_font_job(std::string_view name, const std::string& output_path, FontWriter write) {
-    PackedFont font;
-    if (const JobResult read = read_font(path_from_name(font_input_path(name)), font); read != JobResult::Done) {
+// Reads the BFF file at `path`: its header, from which `layout` is worked
+// out, then into `bytes` only the pixel bytes that packing samples.
+JobResult read_font_bytes(const std::filesystem::path& path, FontLayout& layout, ByteBuffer& bytes) {
+    const FilePtr file = open_file(path, "rb");
+    if (!file) return JobResult::InputUnreadable;
+    ByteSource source = file_source(file.get());
+    if (const JobResult read = read_result(read_bytes(source, bytes, bff_header_size)); read != JobResult::Done) {
         return read;
     }
+    layout = font_layout(bff_decode_header(std::span(bytes).first<bff_header_size>()));
+    if (!layout.cell_size_fits) return JobResult::InvalidFont;
+    bytes.clear();
+    return read_result(read_bytes(source, bytes, layout.sampled_bytes));
+}
+
+// Writes the text `write` makes of `font` to `output_path` under a temporary
+// name and puts it in place only when complete.
+JobResult write_font_text(const PackedFont& font, std::string_view name, const std::string& output_path,
+                          FontWriter write) {
     ReplacingFile output;
     if (!replacing_file_open(output, path_from_name(output_path))) return JobResult::OutputNotCreated;
     TextOutput out = text_output_open(replacing_file_sink(output));
     write(font, font_base_name(name), out);
     if (!text_output_flush(out) || !replacing_file_commit(output)) return JobResult::WriteFailed;
     return JobResult::Done;
+}
+
+// The C-array job's number for `result`. A want of memory while packing is
+// one for the glyph records; before that, one for the file.
+int c_array_result(JobResult result, bool packing) {
+    switch (result) {
+        case JobResult::Done:
+            return c_array_written;
+        case JobResult::InvalidFont:
+            return c_array_invalid_font;
+        case JobResult::NoMemory:
+            return packing ? c_array_no_record_memory : c_array_no_file_memory;
+        case JobResult::OutputNotCreated:
+            return c_array_output_not_created;
+        case JobResult::WriteFailed:
+            return c_array_write_failed;
+        default:
+            return c_array_input_unreadable;
+    }
 }
 
 }  // namespace
@@ -57,26 +87,30 @@ std::string font_table_path(std::string_view name) {
 }
 
 JobResult read_font(const std::filesystem::path& path, PackedFont& font) {
-    const FilePtr file = open_file(path, "rb");
-    if (!file) return JobResult::InputUnreadable;
-    ByteSource source = file_source(file.get());
+    FontLayout layout;
     ByteBuffer bytes;
-    if (const JobResult read = read_result(read_bytes(source, bytes, bff_header_size)); read != JobResult::Done) {
-        return read;
-    }
-    const FontLayout layout = font_layout(bff_decode_header(std::span(bytes).first<bff_header_size>()));
-    if (!layout.cell_size_fits) return JobResult::InvalidFont;
-    bytes.clear();
-    if (const JobResult read = read_result(read_bytes(source, bytes, layout.sampled_bytes)); read != JobResult::Done) {
-        return read;
-    }
+    if (const JobResult read = read_font_bytes(path, layout, bytes); read != JobResult::Done) return read;
     return pack_font(layout, bytes, font);
 }
 
 JobResult convert_font_to_bas(std::string_view name) {
-    return run_font_job(name, font_table_path(name), write_font_table);
+    PackedFont font;
+    if (const JobResult read = read_font(path_from_name(font_input_path(name)), font); read != JobResult::Done) {
+        return read;
+    }
+    return write_font_text(font, name, font_table_path(name), write_font_table);
 }
 
-JobResult convert_font_to_c_array(std::string_view name) {
-    return run_font_job(name, font_base_name(name) + ".h", write_font_c_array);
+int convert_font_to_c_array(std::string_view name) {
+    FontLayout layout;
+    ByteBuffer bytes;
+    if (const JobResult read = read_font_bytes(path_from_name(font_input_path(name)), layout, bytes);
+        read != JobResult::Done) {
+        return c_array_result(read, false);
+    }
+    PackedFont font;
+    if (const JobResult packed = pack_font(layout, bytes, font); packed != JobResult::Done) {
+        return c_array_result(packed, true);
+    }
+    return c_array_result(write_font_text(font, name, font_base_name(name) + ".h", write_font_c_array), true);
 }

@@ -29,5 +29,18 @@ JobResult read_font(const std::filesystem::path& path, PackedFont& font);
 // The -f job: NAME.bff to the font table in <base name>.bas.
 JobResult convert_font_to_bas(std::string_view name);
 
-// NAME.bff to the C-array text in <base name>.h.
-JobResult convert_font_to_c_array(std::string_view name);
+// What convert_font_to_c_array returns: plain numbers, which the programs
+// that call it test, so each keeps its value.
+enum CArrayResult : int {
+    c_array_written = 0,
+    c_array_input_unreadable = 1,    // NAME.bff cannot be opened or read
+    c_array_invalid_font = 2,        // not a font the packer takes
+    c_array_no_file_memory = 3,      // no memory for the file's bytes
+    c_array_no_record_memory = 4,    // no memory for the glyph records
+    c_array_output_not_created = 5,  // the output file cannot be created
+    c_array_write_failed = 6,        // a write, the close or the final rename failed
+};
+
+// NAME.bff to the C-array text in <base name>.h; one of the CArrayResult
+// numbers. It prints nothing.
+int convert_font_to_c_array(std::string_view name);

@@ -3,6 +3,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
+#include FT_BDF_H
+#include FT_WINFONTS_H
 
 #include <algorithm>
 #include <memory>
@@ -49,7 +51,6 @@ constexpr std::uint32_t largest_size_tried = 2000;
 // One glyph as drawn: its ink as one byte a pixel, where it lies from the pen
 // and the baseline, and its advance.
 struct Glyph {
-    bool present = false;
     std::int32_t left = 0;  // ink's first column, from the pen
     std::int32_t top = 0;   // ink's first row, above the baseline
     std::uint32_t width = 0;
@@ -113,34 +114,88 @@ FT_Error copy_bitmap(FT_Library library, const FT_Bitmap& bitmap, Glyph& glyph) 
     return 0;
 }
 
-// A bitmap face's strikes, as "10, 12 px".
-std::string strike_heights(FT_Face face) {
-    std::string heights;
-    for (FT_Int strike = 0; strike < face->num_fixed_sizes; ++strike) {
-        heights += (heights.empty() ? "" : ", ") + std::to_string(face->available_sizes[strike].height);
+// Cuts a glyph's bitmap down to its ink: FreeType's bitmaps of some glyphs
+// (an oblique font's `_` or `p` at small sizes) begin or end with blank
+// columns or rows, which would otherwise count as reach in the layout. A
+// glyph without ink keeps no bitmap.
+void trim_to_ink(Glyph& glyph) {
+    std::uint32_t left = glyph.width;
+    std::uint32_t right = 0;
+    std::uint32_t top = glyph.rows;
+    std::uint32_t bottom = 0;
+    for (std::uint32_t y = 0; y < glyph.rows; ++y) {
+        for (std::uint32_t x = 0; x < glyph.width; ++x) {
+            if (glyph.ink[std::size_t{y} * glyph.width + x] == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x + 1);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y + 1);
+        }
     }
-    return heights + " px";
+    if (left >= right) {
+        glyph.width = glyph.rows = 0;
+        glyph.ink.clear();
+        return;
+    }
+    std::vector<std::uint8_t> ink(std::size_t{right - left} * (bottom - top));
+    for (std::uint32_t y = top; y < bottom; ++y) {
+        const auto row = glyph.ink.begin() + static_cast<std::ptrdiff_t>(std::size_t{y} * glyph.width);
+        std::copy(row + left, row + right,
+                  ink.begin() + static_cast<std::ptrdiff_t>(std::size_t{y - top} * (right - left)));
+    }
+    glyph.left += static_cast<std::int32_t>(left);
+    glyph.top -= static_cast<std::int32_t>(top);
+    glyph.width = right - left;
+    glyph.rows = bottom - top;
+    glyph.ink = std::move(ink);
 }
 
-bool has_strike(FT_Face face, std::uint32_t height) {
+// A strike's pixel size: its em size, which BDF and PCF fonts state as
+// PIXEL_SIZE (FreeType's y_ppem, in 64ths of a pixel, rounded); its height
+// where a font states none. The height (ascent and descent) is often larger.
+std::uint32_t strike_pixel_size(const FT_Bitmap_Size& strike) {
+    const FT_Pos pixels = (strike.y_ppem + 32) >> 6;
+    return static_cast<std::uint32_t>(pixels > 0 ? pixels : strike.height);
+}
+
+// A bitmap face's strikes, as "10, 17 px (18 px high)": each pixel size,
+// and its height where that differs.
+std::string strike_sizes(FT_Face face) {
+    std::string sizes;
     for (FT_Int strike = 0; strike < face->num_fixed_sizes; ++strike) {
-        if (static_cast<std::uint32_t>(face->available_sizes[strike].height) == height) return true;
+        const FT_Bitmap_Size& size = face->available_sizes[strike];
+        const std::uint32_t pixels = strike_pixel_size(size);
+        sizes += (sizes.empty() ? "" : ", ") + std::to_string(pixels) + " px";
+        if (static_cast<std::uint32_t>(size.height) != pixels)
+            sizes += " (" + std::to_string(size.height) + " px high)";
     }
-    return false;
+    return sizes;
+}
+
+// The strike --size PX asks for: the one of that pixel size, or else one of
+// that height; -1 when there is neither.
+FT_Int find_strike(FT_Face face, std::uint32_t size) {
+    for (FT_Int strike = 0; strike < face->num_fixed_sizes; ++strike) {
+        if (strike_pixel_size(face->available_sizes[strike]) == size) return strike;
+    }
+    for (FT_Int strike = 0; strike < face->num_fixed_sizes; ++strike) {
+        if (static_cast<std::uint32_t>(face->available_sizes[strike].height) == size) return strike;
+    }
+    return -1;
 }
 
 // The faces looked at for a strike the chosen face lacks. A FON file's faces
 // are mostly its sizes, a handful of them.
 constexpr FT_Long largest_faces_surveyed = 64;
 
-// Why face `number` of a file of several faces has no strike of `height`
-// px: the first other face that can draw that size (a scalable face, or one
-// with that strike), or else what every face has.
+// Why face `number` of a file of several faces has no strike of `size` px:
+// the first other face that can draw that size (a scalable face, or one with
+// that strike), or else what every face has.
 std::string strike_in_other_faces(FT_Library library, std::span<const std::uint8_t> file, FT_Face chosen,
-                                  std::uint32_t number, std::uint32_t height) {
-    const std::string px = std::to_string(height) + " px";
+                                  std::uint32_t number, std::uint32_t size) {
+    const std::string px = std::to_string(size) + " px";
     const std::string plain =
-        "face " + std::to_string(number) + " has no strike of " + px + ", only " + strike_heights(chosen);
+        "face " + std::to_string(number) + " has no strike of " + px + ", only " + strike_sizes(chosen);
     std::string every;
     const FT_Long surveyed = std::min<FT_Long>(chosen->num_faces, largest_faces_surveyed);
     for (FT_Long other = 0; other < surveyed; ++other) {
@@ -151,10 +206,10 @@ std::string strike_in_other_faces(FT_Library library, std::span<const std::uint8
             return plain + "; face " + std::to_string(other) + " is scalable: give --face " + std::to_string(other);
         }
         if (face->num_fixed_sizes <= 0) continue;
-        if (has_strike(face.get(), height)) {
+        if (find_strike(face.get(), size) >= 0) {
             return plain + "; face " + std::to_string(other) + " has one: give --face " + std::to_string(other);
         }
-        every += (every.empty() ? "" : ", face ") + std::to_string(other) + " has " + strike_heights(face.get());
+        every += (every.empty() ? "" : ", face ") + std::to_string(other) + " has " + strike_sizes(face.get());
     }
     if (surveyed < chosen->num_faces || every.empty()) return plain;
     return "no face has a strike of " + px + ": face " + every;
@@ -181,31 +236,133 @@ bool choose_size(FT_Library library, std::span<const std::uint8_t> file, FT_Face
         problem = "the font has neither outlines nor bitmaps to draw";
         return false;
     }
-    for (FT_Int strike = 0; strike < face->num_fixed_sizes; ++strike) {
-        const std::uint32_t height = static_cast<std::uint32_t>(face->available_sizes[strike].height);
-        if (!options.size || *options.size == height) {
-            if (const FT_Error error = FT_Select_Size(face, strike); error != 0) {
-                problem =
-                    "FreeType cannot select the strike of " + std::to_string(height) + " px: " + freetype_reason(error);
-                return false;
-            }
-            size = height;
-            return true;
-        }
+    const FT_Int strike = options.size ? find_strike(face, *options.size) : 0;
+    if (strike < 0) {
+        problem = face->num_faces > 1 ? strike_in_other_faces(library, file, face, options.face, *options.size)
+                                      : "the font has no strike of " + std::to_string(*options.size) + " px; it has " +
+                                            strike_sizes(face);
+        return false;
     }
-    problem = face->num_faces > 1 ? strike_in_other_faces(library, file, face, options.face, *options.size)
-                                  : "the font has no strike of " + std::to_string(*options.size) + " px; it has " +
-                                        strike_heights(face);
-    return false;
+    size = strike_pixel_size(face->available_sizes[strike]);
+    if (const FT_Error error = FT_Select_Size(face, strike); error != 0) {
+        problem = "FreeType cannot select the strike of " + std::to_string(size) + " px: " + freetype_reason(error);
+        return false;
+    }
+    return true;
+}
+
+// Where codes 32 to 126 are looked up in a face's chosen character map.
+struct CodeMap {
+    // Code c is looked up at offset + c: 0, but for a symbol font 0xF000. A
+    // font whose only Windows map is Microsoft's symbol map keeps its glyphs
+    // at U+F020 to U+F0FF, where Windows looks them up; a symbol map that
+    // holds them at the codes themselves is read there too.
+    FT_ULong offset = 0;
+    // The font's encoding when it has no Unicode map (its codes are then its
+    // own, and may stand for other characters than in ASCII); empty when it
+    // has one.
+    std::string encoding;
+};
+
+// The Windows character sets of FNT and FON fonts, by the number the font
+// gives.
+std::string windows_charset_name(unsigned charset) {
+    struct Charset {
+        unsigned number;
+        const char* name;
+    };
+    static constexpr Charset charsets[] = {
+        {FT_WinFNT_ID_CP1252, "ANSI, Windows-1252"},
+        {FT_WinFNT_ID_DEFAULT, "default"},
+        {FT_WinFNT_ID_SYMBOL, "symbol"},
+        {FT_WinFNT_ID_MAC, "Mac Roman"},
+        {FT_WinFNT_ID_CP932, "Shift-JIS, Windows-932"},
+        {FT_WinFNT_ID_CP949, "Hangul, Windows-949"},
+        {FT_WinFNT_ID_CP1361, "Johab, Windows-1361"},
+        {FT_WinFNT_ID_CP936, "GB 2312, Windows-936"},
+        {FT_WinFNT_ID_CP950, "Big5, Windows-950"},
+        {FT_WinFNT_ID_CP1253, "Greek, Windows-1253"},
+        {FT_WinFNT_ID_CP1254, "Turkish, Windows-1254"},
+        {FT_WinFNT_ID_CP1258, "Vietnamese, Windows-1258"},
+        {FT_WinFNT_ID_CP1255, "Hebrew, Windows-1255"},
+        {FT_WinFNT_ID_CP1256, "Arabic, Windows-1256"},
+        {FT_WinFNT_ID_CP1257, "Baltic, Windows-1257"},
+        {FT_WinFNT_ID_CP1251, "Cyrillic, Windows-1251"},
+        {FT_WinFNT_ID_CP874, "Thai, Windows-874"},
+        {FT_WinFNT_ID_CP1250, "Central European, Windows-1250"},
+        {FT_WinFNT_ID_OEM, "OEM"},
+    };
+    std::string named = "Windows character set " + std::to_string(charset);
+    for (const Charset& known : charsets) {
+        if (known.number == charset) return named + " (" + known.name + ")";
+    }
+    return named;
+}
+
+// The encoding of the face's chosen map, for a face without a Unicode map:
+// a BDF or PCF font's charset registry and encoding, a Windows raster font's
+// character set, or else the map's own kind.
+std::string encoding_name(FT_Face face) {
+    const char* encoding = nullptr;
+    const char* registry = nullptr;
+    if (FT_Get_BDF_Charset_ID(face, &encoding, &registry) == 0 && encoding != nullptr && registry != nullptr) {
+        return std::string("its encoding ") + registry + "-" + encoding + " (CHARSET_REGISTRY-CHARSET_ENCODING)";
+    }
+    if (FT_WinFNT_HeaderRec header; FT_Get_WinFNT_Header(face, &header) == 0) {
+        return "its " + windows_charset_name(header.charset);
+    }
+    if (face->charmap == nullptr) return "no character map at all";
+    switch (face->charmap->encoding) {
+        case FT_ENCODING_APPLE_ROMAN:
+            return "its Mac Roman map";
+        case FT_ENCODING_SJIS:
+            return "its Shift-JIS map";
+        case FT_ENCODING_PRC:
+            return "its GB 2312 map";
+        case FT_ENCODING_BIG5:
+            return "its Big5 map";
+        case FT_ENCODING_WANSUNG:
+            return "its Wansung map";
+        case FT_ENCODING_JOHAB:
+            return "its Johab map";
+        case FT_ENCODING_ADOBE_STANDARD:
+        case FT_ENCODING_ADOBE_EXPERT:
+        case FT_ENCODING_ADOBE_CUSTOM:
+        case FT_ENCODING_ADOBE_LATIN_1:
+            return "its Adobe encoding";
+        default:
+            break;
+    }
+    return "its map for platform " + std::to_string(face->charmap->platform_id) + ", encoding " +
+           std::to_string(face->charmap->encoding_id);
+}
+
+// Chooses the map codes are looked up in: Unicode where the font has it,
+// else Microsoft's symbol map, else the font's first map (an old Windows or
+// X11 bitmap font has only its own).
+CodeMap choose_code_map(FT_Face face) {
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) return {};
+    if (FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0) {
+        return {0xF000, "Microsoft's symbol map (code c at U+F000 + c, as Windows draws it)"};
+    }
+    if (face->num_charmaps > 0) FT_Set_Charmap(face, face->charmaps[0]);
+    return {0, encoding_name(face)};
+}
+
+// The glyph of `code`; 0 when the font has none.
+FT_UInt glyph_index(FT_Face face, const CodeMap& map, std::uint32_t code) {
+    const FT_UInt index = FT_Get_Char_Index(face, map.offset + code);
+    return index != 0 || map.offset == 0 ? index : FT_Get_Char_Index(face, code);
 }
 
 // Loads and draws codes 32 to 126 at the face's size.
-bool draw_glyphs(FT_Face face, std::vector<Glyph>& glyphs, std::vector<std::uint32_t>& missing, std::string& problem) {
+bool draw_glyphs(FT_Face face, const CodeMap& map, std::vector<Glyph>& glyphs, std::vector<std::uint32_t>& missing,
+                 std::string& problem) {
     glyphs.assign(font_source_last_code - font_source_first_code + 1, Glyph{});
     missing.clear();
     for (std::uint32_t code = font_source_first_code; code <= font_source_last_code; ++code) {
         Glyph& glyph = glyphs[code - font_source_first_code];
-        const FT_UInt index = FT_Get_Char_Index(face, code);
+        const FT_UInt index = glyph_index(face, map, code);
         if (index == 0) {
             missing.push_back(code);
             continue;
@@ -219,7 +376,6 @@ bool draw_glyphs(FT_Face face, std::vector<Glyph>& glyphs, std::vector<std::uint
             return false;
         }
         const FT_GlyphSlot slot = face->glyph;
-        glyph.present = true;
         glyph.left = slot->bitmap_left;
         glyph.top = slot->bitmap_top;
         glyph.advance = static_cast<std::uint32_t>(std::clamp<FT_Pos>((slot->advance.x + 32) >> 6, 0, 255));
@@ -229,8 +385,16 @@ bool draw_glyphs(FT_Face face, std::vector<Glyph>& glyphs, std::vector<std::uint
                       ", does not convert to 8 bits a pixel: " + freetype_reason(convert_error);
             return false;
         }
+        trim_to_ink(glyph);
     }
     return true;
+}
+
+// Whether any code from 33 to 126 (all but the blank) has ink. A font that
+// draws none of them gives a table of blanks: a damaged file FreeType still
+// opens, or a font without those characters.
+bool draws_anything(const std::vector<Glyph>& glyphs) {
+    return std::any_of(glyphs.begin() + 1, glyphs.end(), [](const Glyph& glyph) { return glyph.width != 0; });
 }
 
 // Where the glyphs go in their cells: the shift right that keeps all ink off
@@ -271,7 +435,7 @@ bool fits(const CellLayout& layout) {
 
 // The largest pixel size below `size` whose cells fit, or 0: cells grow with
 // the size, so a binary search finds it.
-std::uint32_t largest_fitting_size(FT_Face face, std::uint32_t size) {
+std::uint32_t largest_fitting_size(FT_Face face, const CodeMap& map, std::uint32_t size) {
     std::uint32_t low = 0;  // the largest size known to fit
     std::uint32_t high = std::min(size, largest_size_tried + 1);
     std::vector<Glyph> glyphs;
@@ -279,7 +443,7 @@ std::uint32_t largest_fitting_size(FT_Face face, std::uint32_t size) {
     std::string ignored;
     while (high - low > 1) {
         const std::uint32_t middle = low + (high - low) / 2;
-        if (FT_Set_Pixel_Sizes(face, 0, middle) == 0 && draw_glyphs(face, glyphs, missing, ignored) &&
+        if (FT_Set_Pixel_Sizes(face, 0, middle) == 0 && draw_glyphs(face, map, glyphs, missing, ignored) &&
             fits(lay_out(face, glyphs))) {
             low = middle;
         } else {
@@ -318,12 +482,7 @@ bool draw_font_grid(std::span<const std::uint8_t> file, const FontSourceOptions&
         problem = "FreeType cannot open it: " + freetype_reason(error);
         return false;
     }
-    // Codes are Unicode characters; a font without a Unicode map (an old
-    // Windows bitmap font) is read through its own first map, whose codes 32
-    // to 126 are ASCII as well.
-    if (FT_Select_Charmap(face.get(), FT_ENCODING_UNICODE) != 0 && face->num_charmaps > 0) {
-        FT_Set_Charmap(face.get(), face->charmaps[0]);
-    }
+    const CodeMap map = choose_code_map(face.get());
     if (options.size && (*options.size == 0 || *options.size > largest_size_tried)) {
         problem = "--size takes a pixel size from 1 to " + std::to_string(largest_size_tried);
         return false;
@@ -332,13 +491,19 @@ bool draw_font_grid(std::span<const std::uint8_t> file, const FontSourceOptions&
     if (!choose_size(library.get(), file, face.get(), options, size, problem)) return false;
 
     std::vector<Glyph> glyphs;
-    if (!draw_glyphs(face.get(), glyphs, grid.missing, problem)) return false;
+    if (!draw_glyphs(face.get(), map, glyphs, grid.missing, problem)) return false;
+    if (!draws_anything(glyphs)) {
+        problem =
+            "the font draws nothing for codes 33 to 126: the file may be damaged, the font may have no Latin "
+            "characters, or another face of the file (--face N) may have them";
+        return false;
+    }
     const CellLayout layout = lay_out(face.get(), glyphs);
     if (!fits(layout)) {
         problem = "at " + std::to_string(size) + " px the cells would be " + std::to_string(layout.width) + " x " +
                   std::to_string(layout.height) + " pixels, 65,536 or more; ";
         if (FT_IS_SCALABLE(face.get())) {
-            const std::uint32_t largest = largest_fitting_size(face.get(), size);
+            const std::uint32_t largest = largest_fitting_size(face.get(), map, size);
             problem +=
                 largest == 0 ? "no size fits" : "the largest size that fits is " + std::to_string(largest) + " px";
         } else {
@@ -373,5 +538,6 @@ bool draw_font_grid(std::span<const std::uint8_t> file, const FontSourceOptions&
     grid.family = face->family_name != nullptr ? face->family_name : "";
     grid.style = face->style_name != nullptr ? face->style_name : "";
     grid.size = size;
+    grid.encoding = map.encoding;
     return true;
 }

@@ -149,3 +149,22 @@ JobResult pack_font(std::span<const std::uint8_t> file, PackedFont& font) {
     const FontLayout layout = font_layout(bff_decode_header(file.first<bff_header_size>()));
     return pack_font(layout, file.subspan(bff_header_size), font);
 }
+
+std::string bff_refusal(std::span<const std::uint8_t> file) {
+    if (file.size() < bff_header_size) {
+        return "the file has " + std::to_string(file.size()) + " bytes, fewer than the " +
+               std::to_string(bff_header_size) + " of a BFF header";
+    }
+    const FontLayout layout = font_layout(bff_decode_header(file.first<bff_header_size>()));
+    const BffHeader& header = layout.header;
+    const std::string cells =
+        "its cells are " + std::to_string(header.cell_width) + " x " + std::to_string(header.cell_height) + " pixels";
+    if (header.cell_width == 0 || header.cell_height == 0) return cells + ": a side of 0";
+    if (!layout.cell_size_fits) return cells + ", 65,536 or more";
+    const std::uint64_t pixel_bytes = file.size() - bff_header_size;
+    if (layout.sampled_bytes > pixel_bytes) {
+        return "its pixel data end after " + std::to_string(pixel_bytes) + " bytes, but packing reads " +
+               std::to_string(layout.sampled_bytes);
+    }
+    return {};
+}

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "font/bff.h"
@@ -72,3 +73,7 @@ JobResult pack_font(const FontLayout& layout, std::span<const std::uint8_t> pixe
 // The same for a whole BFF file in memory; InvalidFont too for a file shorter
 // than its header.
 JobResult pack_font(std::span<const std::uint8_t> file, PackedFont& font);
+
+// Why pack_font refuses the BFF file `file`, as words for a message ("its
+// cells are 0 x 8 pixels: a side of 0"); empty when it takes the file.
+std::string bff_refusal(std::span<const std::uint8_t> file);

@@ -416,13 +416,16 @@ PngPicture decode_png(std::string_view bytes) {
     return picture;
 }
 
-std::string bdf_font(const std::vector<BdfGlyph>& glyphs, std::int32_t ascent, std::int32_t descent) {
-    std::string text = "STARTFONT 2.1\nFONT -basconst-test-medium-r-normal--" + std::to_string(ascent + descent) +
-                       "-100-75-75-c-60-iso10646-1\nSIZE " + std::to_string(ascent + descent) + " 75 75\n" +
-                       "FONTBOUNDINGBOX 16 16 -4 -4\nSTARTPROPERTIES 4\nFONT_ASCENT " + std::to_string(ascent) +
-                       "\nFONT_DESCENT " + std::to_string(descent) +
-                       "\nCHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nENDPROPERTIES\nCHARS " +
-                       std::to_string(glyphs.size()) + "\n";
+std::string bdf_font(const std::vector<BdfGlyph>& glyphs, std::int32_t ascent, std::int32_t descent,
+                     const BdfProperties& properties) {
+    // The point size at 72 dots an inch is the pixel size.
+    const std::string pixels = std::to_string(properties.pixel_size.value_or(ascent + descent));
+    std::string text = "STARTFONT 2.1\nFONT -basconst-test-medium-r-normal--" + pixels + "-" + pixels +
+                       "0-72-72-c-60-" + properties.registry + "-" + properties.encoding + "\nSIZE " + pixels +
+                       " 72 72\nFONTBOUNDINGBOX 16 16 -4 -4\nSTARTPROPERTIES 5\nFONT_ASCENT " + std::to_string(ascent) +
+                       "\nFONT_DESCENT " + std::to_string(descent) + "\nPIXEL_SIZE " + pixels +
+                       "\nCHARSET_REGISTRY \"" + properties.registry + "\"\nCHARSET_ENCODING \"" + properties.encoding +
+                       "\"\nENDPROPERTIES\nCHARS " + std::to_string(glyphs.size()) + "\n";
     for (const BdfGlyph& glyph : glyphs) {
         text += "STARTCHAR U" + std::to_string(glyph.code) + "\nENCODING " + std::to_string(glyph.code) +
                 "\nSWIDTH 500 0\nDWIDTH " + std::to_string(glyph.advance) + " 0\nBBX " + std::to_string(glyph.width()) +

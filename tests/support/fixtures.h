@@ -210,9 +210,17 @@ struct BdfGlyph {
     std::uint32_t height() const { return static_cast<std::uint32_t>(rows.size()); }
 };
 
-// The text of a BDF font of `glyphs` with this ascent and descent, Unicode
-// encoded (CHARSET_REGISTRY "ISO10646").
-std::string bdf_font(const std::vector<BdfGlyph>& glyphs, std::int32_t ascent, std::int32_t descent);
+// What a BDF font says of itself besides its glyphs and its ascent and
+// descent.
+struct BdfProperties {
+    std::optional<std::int32_t> pixel_size;  // PIXEL_SIZE; ascent + descent unless given
+    std::string registry = "ISO10646";       // CHARSET_REGISTRY and CHARSET_ENCODING:
+    std::string encoding = "1";              // Unicode unless given
+};
+
+// The text of a BDF font of `glyphs` with this ascent and descent.
+std::string bdf_font(const std::vector<BdfGlyph>& glyphs, std::int32_t ascent, std::int32_t descent,
+                     const BdfProperties& properties = {});
 
 // A glyph for every code from 32 to 126: random ink of sizes from 1 x 1 to
 // 7 x 9, offsets from -2 to 2 across and -3 to 3 up, advances 0 to 9; no ink

@@ -129,6 +129,35 @@ Bytes truetype_collection(const std::vector<Bytes>& fonts) {
     return out;
 }
 
+Bytes cut_into_outlines(const Bytes& font, std::size_t kept) {
+    const Sfnt sfnt = read_sfnt(font);
+    const std::uint32_t glyf = 0x676C7966;  // 'glyf'
+    Bytes out;
+    put_be32(out, sfnt.version);
+    put_be16(out, static_cast<std::uint32_t>(sfnt.tables.size()));
+    out.insert(out.end(), sfnt.search_fields.begin(), sfnt.search_fields.end());
+    const std::size_t records = out.size();
+    out.resize(out.size() + 16 * sfnt.tables.size());
+    std::size_t outlines = 0;
+    for (const bool last : {false, true}) {
+        for (std::size_t t = 0; t < sfnt.tables.size(); ++t) {
+            const SfntTable& table = sfnt.tables[t];
+            if ((table.tag == glyf) != last) continue;
+            pad_to(out, 4);
+            const std::size_t record = records + 16 * t;
+            set_be32(out, record, table.tag);
+            set_be32(out, record + 4, table.checksum);
+            set_be32(out, record + 8, size32(out));
+            set_be32(out, record + 12, size32(table.data));
+            if (last) outlines = out.size();
+            out.insert(out.end(), table.data.begin(), table.data.end());
+        }
+    }
+    if (outlines == 0 || kept >= out.size() - outlines) throw std::runtime_error("no glyph outlines to cut into");
+    out.resize(outlines + kept);
+    return out;
+}
+
 Bytes woff_font(const Bytes& font) {
     Sfnt sfnt = read_sfnt(font);
     // The table directory is sorted by tag; the tables follow in its order.
@@ -305,8 +334,8 @@ Bytes eblc_table(const StrikeFont& font, const std::vector<std::uint32_t>& offse
     return out;
 }
 
-// A format 4 cmap subtable (Windows, Unicode BMP) mapping each glyph's code
-// to it: a segment for each, and the closing one.
+// A format 4 cmap subtable (Windows, Unicode BMP or symbol) mapping each
+// glyph's code to it: a segment for each, and the closing one.
 Bytes cmap_table(const StrikeFont& font) {
     const auto segments = static_cast<std::uint32_t>(font.glyphs.size() + 1);
     std::uint32_t power = 1;
@@ -316,10 +345,10 @@ Bytes cmap_table(const StrikeFont& font) {
         ++selector;
     }
     Bytes out;
-    put_be16(out, 0);  // version
-    put_be16(out, 1);  // encoding records
-    put_be16(out, 3);  // Windows
-    put_be16(out, 1);  // Unicode BMP
+    put_be16(out, 0);                    // version
+    put_be16(out, 1);                    // encoding records
+    put_be16(out, 3);                    // Windows
+    put_be16(out, font.symbol ? 0 : 1);  // symbol, or Unicode BMP
     put_be32(out, 12);
     put_be16(out, 4);
     put_be16(out, 16 + 8 * segments);

@@ -24,6 +24,13 @@ Bytes truetype_collection(const std::vector<Bytes>& fonts);
 // zlib-compressed where that makes it smaller, stored as it is where not.
 Bytes woff_font(const Bytes& font);
 
+// `font`, a TrueType font file, cut short `kept` bytes into its glyph
+// outlines: its tables as they are, the glyf table moved last (as some fonts
+// have it), and the file ending `kept` bytes into it while its table record
+// still gives its whole length. FreeType opens such a file and draws every
+// glyph empty.
+Bytes cut_into_outlines(const Bytes& font, std::size_t kept);
+
 // --- Bitmap-only TrueType fonts -------------------------------------------------
 
 // A TrueType font with no outlines and one strike of embedded bitmaps (EBLC
@@ -43,6 +50,10 @@ struct StrikeFont {
     // but each character of a row is a pixel's intensity as a hex digit, '0'
     // to 'f', from 0 to 2^bit_depth - 1.
     std::vector<BdfGlyph> glyphs;
+    // The cmap is Microsoft's symbol map (platform 3, encoding 0), as in a
+    // symbol font, instead of its Unicode map (3, 1); the glyphs' codes are
+    // its codes, 0xF020 and up in a symbol font as Windows expects it.
+    bool symbol = false;
 };
 
 // The font file of `font`: head, hhea, hmtx, maxp, cmap, name, post, EBLC
