@@ -57,9 +57,9 @@ std::string font_table_path(std::string_view name) {
 }
 
 JobResult read_font(const std::filesystem::path& path, PackedFont& font) {
-    const FilePtr file = open_file(path, "rb");
-    if (!file) return JobResult::InputUnreadable;
-    ByteSource source = file_source(file.get());
+    const InputFile input = open_input(path);  // a folder does not open
+    if (!input.file) return JobResult::InputUnreadable;
+    ByteSource source = file_source(input.file.get());
     ByteBuffer bytes;
     if (const JobResult read = read_result(read_bytes(source, bytes, bff_header_size)); read != JobResult::Done) {
         return read;

@@ -103,6 +103,7 @@ JobResult draw_image(std::string_view text, const PreviewOptions& options, Previ
 }  // namespace
 
 JobResult draw_table(std::string_view text, const PreviewOptions& options, PreviewDrawing& drawing, JobReport& report) {
+    if (text.empty()) return job_failed(report, JobResult::InvalidTable, "it is empty");
     if (text.starts_with("// KL_UNIT2")) return draw_font(text, options, drawing, report);
     if (text.starts_with("\n") || text.starts_with("\r\n")) return draw_image(text, options, drawing, report);
     return job_failed(report, JobResult::InvalidTable,
@@ -112,7 +113,8 @@ JobResult draw_table(std::string_view text, const PreviewOptions& options, Previ
 
 JobResult preview_table(const std::string& table_path, const PreviewOptions& options, JobReport& report) {
     ByteBuffer bytes;
-    if (const JobResult read = read_input_file(table_path, bytes, report); read != JobResult::Done) return read;
+    if (const JobResult read = read_input_file(table_path, table_stream_limit, bytes, report); read != JobResult::Done)
+        return read;
     PreviewDrawing drawing;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (const JobResult drawn = draw_table(text, options, drawing, report); drawn != JobResult::Done) return drawn;
