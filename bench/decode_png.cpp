@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     }
     ByteBuffer bytes;
     JobReport report;
-    if (read_input_file(argv[1], bytes, report) != JobResult::Done) return 1;
+    if (read_input_file(argv[1], picture_stream_limit, bytes, report) != JobResult::Done) return 1;
     RgbaPicture picture;
     std::string problem;
     if (read_png(bytes, picture, problem) != PngResult::Read) {

@@ -2,23 +2,37 @@
 
 #include "io/file_io.h"
 
-JobResult read_input_file(const std::string& path, ByteBuffer& bytes, JobReport& report) {
-    const FilePtr file = open_file(path_from_name(path), "rb");
-    if (!file) {
-        report.reason = "cannot open it";
-        return JobResult::InputUnreadable;
-    }
-    ByteSource source = file_source(file.get());
-    switch (read_all(source, bytes)) {
+namespace {
+
+// "256 MiB" or "1 GiB".
+std::string binary_size(std::uint64_t bytes) {
+    return bytes % (std::uint64_t{1} << 30) == 0 ? std::to_string(bytes >> 30) + " GiB"
+                                                 : std::to_string(bytes >> 20) + " MiB";
+}
+
+}  // namespace
+
+JobResult read_input_file(const std::string& path, const StreamLimit& limit, ByteBuffer& bytes, JobReport& report) {
+    const InputFile input = open_input(path_from_name(path));
+    if (input.folder) return job_failed(report, JobResult::InputUnreadable, "it is a folder");
+    if (!input.file) return job_failed(report, JobResult::InputUnreadable, "cannot open it");
+    ByteSource source = file_source(input.file.get());
+    const bool stream = !source.remaining;
+    switch (read_all(source, bytes, stream ? limit.bytes : UINT64_MAX)) {
         case ReadResult::Complete:
+            if (stream && bytes.size() == limit.bytes && skip_bytes(source, 1) == ReadResult::Complete) {
+                bytes = ByteBuffer();
+                return job_failed(report, JobResult::InputUnreadable,
+                                  "more than " + binary_size(limit.bytes) + " (" + std::to_string(limit.bytes) +
+                                      " bytes) arrived: basconst reads " + limit.what +
+                                      " from a pipe or device up to that size");
+            }
             return JobResult::Done;
         case ReadResult::NoMemory:
-            report.reason = "no memory to read it";
-            return JobResult::NoMemory;
+            return job_failed(report, JobResult::NoMemory, "no memory to read it");
         case ReadResult::Short:
         case ReadResult::Failed:
             break;
     }
-    report.reason = "cannot read it";
-    return JobResult::InputUnreadable;
+    return job_failed(report, JobResult::InputUnreadable, "cannot read it");
 }

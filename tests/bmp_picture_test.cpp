@@ -198,6 +198,14 @@ const VariantCase variant_cases[] = {
     {"Core4Bit", palette_picture(7, 4, colours(16)), palette_encoding(12, 4, 16)},
     {"Core8Bit", palette_picture(5, 3, colours(256)), palette_encoding(12, 8, 256)},
     {"Core24Bit", level_picture(6, 2, levels_8bit), {12, 24, 0, false, {}, {}}},
+    // The core header's palette ends where the pixels start (bmpsuite's
+    // pal8os2sp: 252 entries); a gap after it holds entries no pixel uses.
+    {"CoreShortPalette", palette_picture(16, 16, colours(252)), palette_encoding(12, 8, 252)},
+    {"CoreShortPaletteAndGap", palette_picture(7, 2, colours(5)), palette_encoding(12, 4, 5), 4},
+    // OS/2's 64-byte header (pal8os2v2).
+    {"Os2Info64_8Bit", palette_picture(16, 16, colours(252)), palette_encoding(64, 8, 252)},
+    {"Os2Info64_24Bit", level_picture(3, 2, levels_8bit), {64, 24, 0, false, {}, {}}},
+    {"Os2Info64Rle4", map_picture(rle_rows, colours(4)), palette_encoding(64, 4, 4, 2)},
     {"Info40_8Bit", palette_picture(6, 6, colours(256)), palette_encoding(40, 8, 256)},
     {"Info52_8Bit", palette_picture(3, 2, colours(200)), palette_encoding(52, 8, 200)},
     {"Info56_4Bit", palette_picture(5, 2, colours(16)), palette_encoding(56, 4, 16)},
@@ -518,8 +526,11 @@ const RefusalCase refusal_cases[] = {
     {"CutBeforeTheHeaderSize", cut(changed(plain24, [](TestBmpVariant&) {}), 17), malformed,
      "size of its information header"},
     {"HeaderOf20Bytes", changed(plain24, [](TestBmpVariant& f) { f.info_size = 20; }), unsupported,
-     "header of 20 bytes is not one of 12, 40, 52, 56, 108, 124"},
-    {"Os2HeaderOf64Bytes", changed(plain24, [](TestBmpVariant& f) { f.info_size = 64; }), unsupported, "64 bytes"},
+     "header of 20 bytes is not one of 12, 40, 52, 56, 64, 108, 124"},
+    {"Os2HuffmanCoding", changed(palette_encoding(64, 1, 2), [](TestBmpVariant& f) { f.compression = 3; }), unsupported,
+     "compression 3 of an OS/2 header (3: Huffman, 4: RLE24) is not one of 0 (none), 1 (RLE8), 2 (RLE4)"},
+    {"Os2Rle24", changed({64, 24, 0, false, {}, {}}, [](TestBmpVariant& f) { f.compression = 4; }), unsupported,
+     "compression 4 of an OS/2 header"},
     {"CutInsideThe108ByteHeader", cut(changed({108, 24, 0, false, {}, {}}, [](TestBmpVariant&) {}), 100), malformed,
      "108-byte information header"},
     // Compression and depth.

@@ -361,4 +361,68 @@ TEST_P(PictureRefusalTest, HasItsMessageAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(ImageMode, PictureRefusalTest, testing::ValuesIn(picture_refusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A chunk of `type` and `data`, its length stated as `length`.
+void append_chunk(test::Bytes& file, const char* type, const test::Bytes& data, std::uint32_t length) {
+    for (int shift = 24; shift >= 0; shift -= 8) file.push_back(static_cast<std::uint8_t>(length >> shift));
+    test::Bytes type_and_data(type, type + 4);
+    type_and_data.insert(type_and_data.end(), data.begin(), data.end());
+    file.insert(file.end(), type_and_data.begin(), type_and_data.end());
+    const std::uint32_t crc = model::png_chunk_crc(type_and_data);
+    for (int shift = 24; shift >= 0; shift -= 8) file.push_back(static_cast<std::uint8_t>(crc >> shift));
+}
+
+// The signature and IHDR of `png` with a chunk of `type` after them, which
+// claims 0x7ffffff0 bytes and holds 16: 57 bytes, as libpng's own crasher
+// files are.
+test::Bytes claiming_chunk_after_header(const test::Bytes& png, const char* type) {
+    test::Bytes file(png.begin(), png.begin() + 33);
+    append_chunk(file, type, test::Bytes(16, 'x'), 0x7ffffff0);
+    file.resize(file.size() - 4);  // the data end before the claim, and no CRC
+    return file;
+}
+
+// Each chunk libpng knows and allocates for, an unknown one, and the image
+// data: libpng warns that the chunk is too large, and used to go on to
+// allocate and clear the claimed 2 GB (and take seconds) before finding the
+// file short. Now the chunks the converter does not use are passed over
+// unstored, and the claim costs nothing.
+class PngChunkClaim : public testing::TestWithParam<const char*> {};
+
+TEST_P(PngChunkClaim, IsRefusedWithoutAllocatingForIt) {
+    test::TempDir dir;
+    const test::Bytes file = claiming_chunk_after_header(good_png(), GetParam());
+    ASSERT_EQ(file.size(), 57u);
+    test::write_file(dir / "pic.png", file);
+    const test::RunResult result = test::run_basconst({"--image", "pic.png"}, dir.path);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(
+        result.errors,
+        "basconst: pic.png: not a PNG picture basconst can read: libpng: the file ends before its picture does\n");
+    // The program takes a few megabytes, tens under the sanitizers.
+    EXPECT_LT(result.peak_memory, std::uint64_t{128} << 20);
+    EXPECT_EQ(test::folder_entries(dir.path), Args{"pic.png"});
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageMode, PngChunkClaim,
+                         testing::Values("tEXt", "zTXt", "iTXt", "iCCP", "pCAL", "sCAL", "sPLT", "eXIf", "juNk",
+                                         "IDAT"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// Passing chunks over loses nothing: a text chunk larger than libpng keeps by
+// default (8 MB) changes nothing in the table.
+TEST(ImageMode, ALargeTextChunkIsPassedOver) {
+    test::TempDir dir;
+    const test::Bytes plain = good_png();
+    test::Bytes with_text(plain.begin(), plain.begin() + 33);
+    test::Bytes text(9'000'000, 'x');
+    text[7] = 0;  // keyword "xxxxxxx", then the text
+    append_chunk(with_text, "tEXt", text, static_cast<std::uint32_t>(text.size()));
+    with_text.insert(with_text.end(), plain.begin() + 33, plain.end());
+    test::write_file(dir / "plain.png", plain);
+    test::write_file(dir / "text.png", with_text);
+    ASSERT_EQ(test::run_basconst({"--image", "plain.png", "--name", "pic"}, dir.path).status, 0);
+    ASSERT_EQ(test::run_basconst({"--image", "text.png", "--name", "pic"}, dir.path).status, 0);
+    EXPECT_EQ(test::read_file(dir / "text.bas"), test::read_file(dir / "plain.bas"));
+}
+
 }  // namespace

@@ -460,6 +460,7 @@ std::string font_table_text() {
 // --preview prints.
 std::string expected_refusal(const std::string& text) {
     TableError error;
+    if (text.empty()) return "basconst: job.bas: it is empty\n";
     if (text.starts_with("// KL_UNIT2")) {
         FontTableContents table;
         if (read_font_table(text, table, error)) return "";

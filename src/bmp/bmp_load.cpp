@@ -76,10 +76,11 @@ BmpImage* bmp_load(const char* file_name) {
     if (!image) {
         return bmp_fail(BmpStatus::NoMemory);
     }
-    const FilePtr file = open_file(path_from_name(file_name), "rb");
-    if (!file) {
+    // A folder does not open, on any system.
+    const InputFile input = open_input(path_from_name(file_name));
+    if (!input.file) {
         return bmp_fail(BmpStatus::OpenFailed);
     }
-    ByteSource source = file_source(file.get());
+    ByteSource source = file_source(input.file.get());
     return finish_load(std::move(image), source);
 }

@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::uint32_t file_header_bytes = bmp_header_bytes - bmp_info_header_bytes;
 constexpr std::uint32_t core_header_bytes = 12;
+constexpr std::uint32_t os2_header_bytes = 64;
 // Where the masks lie when they are present, inside the header or after it.
 constexpr std::uint32_t masks_offset = bmp_header_bytes;
 
@@ -30,7 +31,7 @@ constexpr std::uint32_t compression_jpeg = 4;
 constexpr std::uint32_t compression_png = 5;
 constexpr std::uint32_t compression_alpha_bit_fields = 6;
 
-constexpr std::array<std::uint32_t, 6> info_sizes = {12, 40, 52, 56, 108, 124};
+constexpr std::array<std::uint32_t, 7> info_sizes = {12, 40, 52, 56, 64, 108, 124};
 constexpr std::array<const char*, 4> channel_names = {"red", "green", "blue", "alpha"};
 
 // The header fields the reader uses, as the file holds them.
@@ -126,7 +127,7 @@ BmpStatus read_headers(ByteSource& source, ByteBuffer& head, PictureHeader& head
     header.info_size = field(head, 14, 4);
     if (std::find(info_sizes.begin(), info_sizes.end(), header.info_size) == info_sizes.end()) {
         return refuse(reason, BmpStatus::UnsupportedFormat,
-                      "header of " + number(header.info_size) + " bytes is not one of 12, 40, 52, 56, 108, 124");
+                      "header of " + number(header.info_size) + " bytes is not one of 12, 40, 52, 56, 64, 108, 124");
     }
     if (const ReadResult got = read_bytes(source, head, header.info_size - 4); got != ReadResult::Complete) {
         return region_refusal(got, reason, "its " + number(header.info_size) + "-byte information header");
@@ -139,7 +140,8 @@ BmpStatus read_headers(ByteSource& source, ByteBuffer& head, PictureHeader& head
         return BmpStatus::Success;
     }
     // The longer headers all begin as the 40-byte one the module's layout
-    // table describes.
+    // table describes; so does OS/2's 64-byte header, whose further fields
+    // (units, halftoning, encoding) do not matter here.
     BmpImage fields;
     bmp_decode_header(std::span<const std::uint8_t>(head).first<bmp_header_bytes>(), fields);
     header.width = fields.width;
@@ -165,6 +167,12 @@ const char* compression_name(std::uint32_t compression) {
 // Compression, depth and the picture's size, in the order the contract gives.
 BmpStatus check_variant(const PictureHeader& header, PictureLayout& layout, std::string& reason) {
     const std::uint32_t compression = header.compression;
+    if (header.info_size == os2_header_bytes && compression > compression_rle4) {
+        // OS/2 numbers its compressions apart from Windows past RLE4.
+        return refuse(reason, BmpStatus::UnsupportedFormat,
+                      "compression " + number(compression) +
+                          " of an OS/2 header (3: Huffman, 4: RLE24) is not one of 0 (none), 1 (RLE8), 2 (RLE4)");
+    }
     if (compression == compression_jpeg || compression == compression_png) {
         return refuse(reason, BmpStatus::UnsupportedFormat,
                       std::string("compression ") + number(compression) +
@@ -296,6 +304,12 @@ BmpStatus read_palette(ByteSource& source, const PictureHeader& header, PictureL
     if (layout.depth > 8) return BmpStatus::Success;
     const bool core = header.info_size == core_header_bytes;
     std::uint32_t entries = 1u << layout.depth;
+    const std::uint32_t palette_start = file_header_bytes + header.info_size;
+    if (core && header.pixel_offset >= palette_start) {
+        // The core header has no count: writers leave out entries past the
+        // last one used, and the pixels start where the palette ends.
+        entries = std::min(entries, (header.pixel_offset - palette_start) / 3);
+    }
     if (!core && header.colours_used != 0) {
         if (header.colours_used > 256) {
             return refuse(reason, BmpStatus::MalformedFile,

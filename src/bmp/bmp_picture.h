@@ -13,8 +13,12 @@
 //   information header   width, height          depth, compression   palette entries
 //   12 (OS/2 core)       unsigned 16 bits at    depth at 24; no      3 bytes: blue,
 //                        18 and 20              compression field    green, red
-//   40, 52, 56, 108,     signed 32 bits at      depth at 28,         4 bytes: blue, green,
-//   124                  18 and 22              compression at 30    red, unused
+//   40, 52, 56, 64,      signed 32 bits at      depth at 28,         4 bytes: blue, green,
+//   108, 124             18 and 22              compression at 30    red, unused
+//
+// The 64-byte header is OS/2's second one; its first 40 bytes are read as the
+// 40-byte header, and only compressions 0, 1 and 2 mean there what they mean
+// in Windows files (3 is Huffman coding and 4 RLE24: UnsupportedFormat).
 //
 // Beyond these, only colours_used (at 46) and the masks are used: planes,
 // image_size, resolutions, colours_important, colour spaces, gamma, intent
@@ -39,11 +43,12 @@
 // 3 or 6.
 //
 // The palette, at 1, 4 and 8 bits only: colours_used entries, or 2^depth when
-// it is 0 (always 2^depth with the 12-byte header); up to 256 entries are
-// read, those past 2^depth never being indexed; more than 256 is
-// MalformedFile. A pixel whose index lies past the palette is opaque black.
-// At 16, 24 and 32 bits colours_used is not looked at: a palette there only
-// advises displays, and pixel_offset passes over it.
+// it is 0; up to 256 entries are read, those past 2^depth never being
+// indexed; more than 256 is MalformedFile. The 12-byte header has no
+// colours_used: its palette runs from the header's end to pixel_offset, at
+// most 2^depth entries (writers leave out entries past the last one used). A pixel whose index lies past the palette is
+// opaque black. At 16, 24 and 32 bits colours_used is not looked at: a palette there only advises displays, and
+// pixel_offset passes over it.
 //
 // pixel_offset must lie at or past the end of header, masks and palette
 // (inside them it is MalformedFile); the bytes between are skipped.
@@ -82,9 +87,11 @@
 //   MalformedFile      the file ends inside the 14-byte file header; no "BM"
 //   MalformedFile      the file ends before the information header's size
 //   UnsupportedFormat  an information header size other than 12, 40, 52, 56,
-//                      108, 124
+//                      64, 108, 124
 //   MalformedFile      the file ends inside the information header
-//   UnsupportedFormat  compression 4 or 5, or other than 0, 1, 2, 3, 6;
+//   UnsupportedFormat  compression other than 0, 1, 2 with the 64-byte
+//                      header; compression 4 or 5, or other than 0, 1, 2,
+//                      3, 6;
 //                      a depth other than 1, 4, 8, 16, 24, 32
 //   MalformedFile      a depth the compression does not take; a width or
 //                      height of 0, a negative width, a height of -2^31;

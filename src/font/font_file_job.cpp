@@ -76,6 +76,7 @@ bool is_bff_name(const std::string& path) {
 
 JobResult convert_font_bytes(std::span<const std::uint8_t> file, bool bff_font, const std::string& constant,
                              const FontSourceOptions& source, FontConversion& result, JobReport& report) {
+    if (file.empty()) return job_failed(report, JobResult::InvalidFont, "it is empty");
     PackedFont font;
     if (bff_font) {
         // The packer's own reading, as -f takes the font; the grid is the font.
@@ -113,7 +114,8 @@ JobResult convert_font_file(const std::string& path, const FontFileOptions& opti
         return job_failed(report, JobResult::OutputNotCreated, "--bff would write the BFF font over itself");
     }
     ByteBuffer bytes;
-    if (const JobResult read = read_input_file(path, bytes, report); read != JobResult::Done) return read;
+    if (const JobResult read = read_input_file(path, font_stream_limit, bytes, report); read != JobResult::Done)
+        return read;
     FontConversion result;
     if (const JobResult made = convert_font_bytes(bytes, bff_font, constant, options.source, result, report);
         made != JobResult::Done) {

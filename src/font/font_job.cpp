@@ -24,9 +24,9 @@ JobResult read_result(ReadResult result) {
 // Reads the BFF file at `path`: its header, from which `layout` is worked
 // out, then into `bytes` only the pixel bytes that packing samples.
 JobResult read_font_bytes(const std::filesystem::path& path, FontLayout& layout, ByteBuffer& bytes) {
-    const FilePtr file = open_file(path, "rb");
-    if (!file) return JobResult::InputUnreadable;
-    ByteSource source = file_source(file.get());
+    const InputFile input = open_input(path);  // a folder does not open
+    if (!input.file) return JobResult::InputUnreadable;
+    ByteSource source = file_source(input.file.get());
     if (const JobResult read = read_result(read_bytes(source, bytes, bff_header_size)); read != JobResult::Done) {
         return read;
     }

@@ -66,6 +66,7 @@ JobResult decode_picture(std::span<const std::uint8_t> file, RgbaPicture& pictur
 JobResult convert_image_bytes(std::span<const std::uint8_t> file, const std::string& constant,
                               const ImageFileOptions& options, const ByteSink& sink, ImageConversion& result,
                               JobReport& report) {
+    if (file.empty()) return job_failed(report, JobResult::InvalidPicture, "it is empty");
     RgbaPicture picture;
     std::string kind;
     if (const JobResult read = decode_picture(file, picture, kind, report); read != JobResult::Done) return read;
@@ -88,7 +89,8 @@ JobResult convert_image_file(const std::string& path, const ImageFileOptions& op
     if (!constant_name(output, options.name, constant, problem))
         return job_failed(report, JobResult::InvalidName, problem);
     ByteBuffer bytes;
-    if (const JobResult read = read_input_file(path, bytes, report); read != JobResult::Done) return read;
+    if (const JobResult read = read_input_file(path, picture_stream_limit, bytes, report); read != JobResult::Done)
+        return read;
     // The table streams to its file (a large picture's text is several times
     // the picture), which is put in place only when complete.
     ReplacingFile file;

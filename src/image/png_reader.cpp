@@ -15,6 +15,19 @@ namespace {
 // more than this many times the file's bytes cannot be in it.
 constexpr std::uint64_t deflate_max_ratio = 1040;
 
+// The most libpng may allocate for one chunk's data. The chunks the converter
+// reads need little (a palette of 768 bytes, a tRNS of 256; the image data
+// stream through zlib in small pieces), and every other chunk is passed over
+// unread, so this is only a second guard.
+constexpr png_alloc_size_t chunk_malloc_max = 64 * 1024;
+
+// Passing chunks over without storing them needs these parts of libpng; a
+// build without them would keep text chunks, and a chunk that claims 2 GB
+// would make libpng allocate and clear 2 GB before the file is found short.
+#if !defined(PNG_HANDLE_AS_UNKNOWN_SUPPORTED) || !defined(PNG_SET_USER_LIMITS_SUPPORTED)
+#error "libpng must be built with PNG_HANDLE_AS_UNKNOWN_SUPPORTED and PNG_SET_USER_LIMITS_SUPPORTED"
+#endif
+
 // What libpng's callbacks work with. It holds nothing with a destructor, so
 // a long jump out of libpng leaves nothing behind.
 struct PngInput {
@@ -36,6 +49,11 @@ void read_data(png_structp png, png_bytep data, png_size_t length) {
     png_longjmp(png, 1);
 }
 
+// libpng's warnings on reading are faults it passes over: a chunk too long
+// for its kind or for chunk_malloc_max ("chunk data is too large"), a bad
+// ancillary chunk, a CRC error in one. Since no chunk but the five below is
+// read, none of them comes before an allocation of the claimed size: the
+// chunk is skipped, and a file too short for its claim fails at its end.
 void ignore_warning(png_structp, png_const_charp) {}
 
 enum class Step { Done, Refused, NoMemory };
@@ -48,6 +66,11 @@ Step decode(png_structp png, png_infop info, PngInput& input, RgbaPicture& pictu
     png_set_read_fn(png, &input, read_data);
     // Sizes are judged here, with the table's limit, not by libpng's own.
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    // Only IHDR, PLTE, tRNS, IDAT and IEND make the picture: every other
+    // chunk, known to libpng (text, ICC profiles, sPLT, ...) or not, is
+    // passed over without being stored, whatever length it claims.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_malloc_max(png, chunk_malloc_max);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);

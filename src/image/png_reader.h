@@ -1,8 +1,10 @@
 // PNG files of every colour type and bit depth, read with libpng: palette,
 // grey, grey and alpha, RGB and RGBA, 1 to 16 bits, interlaced or not, with
 // palette and grey transparency (tRNS). 16-bit channels keep their high byte,
-// and no colour management is done: gamma and ICC chunks are ignored, and the
-// stored values are used, as the device shows them.
+// and no colour management is done: the stored values are used, as the device
+// shows them. Only IHDR, PLTE, tRNS, IDAT and IEND are read; every other chunk
+// (gamma, ICC profiles, text...) is passed over unread and unstored, so that
+// what libpng allocates does not follow the lengths chunks claim.
 #pragma once
 
 #include <cstdint>

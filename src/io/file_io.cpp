@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 
 #include "io/utf16.h"
+#else
+#include <sys/stat.h>
 #endif
 
 #ifdef _WIN32
@@ -100,8 +102,26 @@ int seek(std::FILE* file, std::int64_t offset, int origin) {
 }
 #endif
 
+enum class FileKind { Regular, Folder, Other };
+
+FileKind kind_of(std::FILE* file) {
+#ifdef _WIN32
+    struct _stat64 status;
+    if (_fstat64(_fileno(file), &status) != 0) return FileKind::Other;
+    const auto type = status.st_mode & _S_IFMT;
+    return type == _S_IFREG ? FileKind::Regular : type == _S_IFDIR ? FileKind::Folder : FileKind::Other;
+#else
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0) return FileKind::Other;
+    return S_ISREG(status.st_mode) ? FileKind::Regular : S_ISDIR(status.st_mode) ? FileKind::Folder : FileKind::Other;
+#endif
+}
+
 std::optional<std::uint64_t> remaining_file_bytes(std::FILE* file) {
-    // Pipes and terminals cannot seek; their length stays unknown.
+    // Only a regular file has a length. Pipes and terminals cannot seek, and
+    // a device may seek and say 0 (/dev/zero) or anything else: their length
+    // stays unknown.
+    if (kind_of(file) != FileKind::Regular) return std::nullopt;
     const std::int64_t start = tell(file);
     if (start < 0 || seek(file, 0, SEEK_END) != 0) return std::nullopt;
     const std::int64_t end = tell(file);
@@ -143,6 +163,17 @@ ReadResult shortfall(const ByteSource& source) {
 }
 
 }  // namespace
+
+InputFile open_input(const std::filesystem::path& path) {
+    InputFile input;
+    input.file = open_file(path, "rb");
+    // Windows opens no folder; Linux does, and then has nothing to read.
+    std::error_code error;
+    input.folder =
+        input.file ? kind_of(input.file.get()) == FileKind::Folder : std::filesystem::is_directory(path, error);
+    if (input.folder) input.file.reset();
+    return input;
+}
 
 ByteSource file_source(std::FILE* file) {
     ByteSource source;
@@ -194,19 +225,27 @@ ReadResult read_bytes(ByteSource& source, ByteBuffer& bytes, std::uint64_t count
     return shortfall(source);
 }
 
-ReadResult read_all(ByteSource& source, ByteBuffer& bytes) {
+ReadResult read_all(ByteSource& source, ByteBuffer& bytes, std::uint64_t most) {
     if (source.remaining) {
-        const ReadResult result = read_bytes(source, bytes, *source.remaining);
+        const ReadResult result = read_bytes(source, bytes, std::min(*source.remaining, most));
         // A file that grew while it was read is read as far as it was long.
         return result == ReadResult::Short ? ReadResult::Failed : result;
     }
-    // Unknown length: as many bytes as a buffer can take, in growing steps;
-    // the end of the source makes the read short, and what arrived is kept.
+    // Unknown length: in growing steps, up to `most` bytes and as many as a
+    // buffer can take; the end of the source makes the read short, and what
+    // arrived is kept.
     const std::size_t start = bytes.size();
+    const std::uint64_t room = std::min<std::uint64_t>(most, bytes.max_size() - start);
     std::size_t filled = start;
     try {
         for (;;) {
-            const std::size_t step = std::max(filled - start, unknown_length_step);
+            const auto added = static_cast<std::uint64_t>(filled - start);
+            if (added == room) break;
+            const auto step =
+                static_cast<std::size_t>(std::min(room - added, std::max<std::uint64_t>(added, unknown_length_step)));
+            // Grown here rather than by resize, so that the last step stops at
+            // `most` instead of doubling past it.
+            if (filled + step > bytes.capacity()) bytes.reserve(filled + step);
             bytes.resize(filled + step);
             const std::size_t got = pull(source, bytes.data() + filled, step);
             filled += got;
@@ -220,11 +259,14 @@ ReadResult read_all(ByteSource& source, ByteBuffer& bytes) {
         return ReadResult::NoMemory;
     }
     bytes.resize(filled);
-    if (shortfall(source) == ReadResult::Failed) {
-        bytes.resize(start);
-        return ReadResult::Failed;
+    ReadResult result = ReadResult::Complete;
+    if (filled - start == room && room < most) {
+        result = ReadResult::NoMemory;  // the source holds more than a buffer can address
+    } else if (shortfall(source) == ReadResult::Failed) {
+        result = ReadResult::Failed;
     }
-    return ReadResult::Complete;
+    if (result != ReadResult::Complete) bytes.resize(start);
+    return result;
 }
 
 ReadResult skip_bytes(ByteSource& source, std::uint64_t count) {

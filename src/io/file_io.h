@@ -31,6 +31,18 @@ FilePtr open_file(const std::filesystem::path& path, const char* mode);
 
 // --- Reading ----------------------------------------------------------------
 
+// An input file opened for reading. A folder is never opened: it has no
+// bytes to read, though some systems let it be opened (Linux then reports its
+// length as huge, and every read fails).
+struct InputFile {
+    FilePtr file;         // null when the input cannot be read,
+    bool folder = false;  // for one thing because it is a folder
+};
+
+// Opens the file at `path` for reading, as it is: a regular file, or a pipe,
+// terminal or device, which are read as streams.
+InputFile open_input(const std::filesystem::path& path);
+
 // Where an input's bytes come from: an open file, or bytes in memory (for
 // tests, fuzzers and in-memory conversion). Every input is read through one,
 // a bounded range at a time, into a ByteBuffer.
@@ -38,13 +50,15 @@ struct ByteSource {
     std::FILE* file = nullptr;             // read from this stream when set,
     std::span<const std::uint8_t> memory;  // else from these bytes
     // The bytes still to come, when the source can tell (a regular file,
-    // memory); unknown for a pipe. A reader can then refuse a claim the
-    // source cannot supply before allocating anything for it.
+    // memory); unknown for a pipe, a terminal or a device. A reader can then
+    // refuse a claim the source cannot supply before allocating anything for
+    // it.
     std::optional<std::uint64_t> remaining;
 };
 
-// A file source, from the stream's current position; its length is known when
-// the stream can seek. The stream is not closed.
+// A file source, from the stream's current position; its length is known for
+// a regular file only (a device such as /dev/zero may say 0 and never end).
+// The stream is not closed.
 ByteSource file_source(std::FILE* file);
 ByteSource memory_source(std::span<const std::uint8_t> bytes);
 
@@ -62,9 +76,11 @@ enum class ReadResult {
 // (a source of unknown length has still been read as far as it went).
 ReadResult read_bytes(ByteSource& source, ByteBuffer& bytes, std::uint64_t count);
 
-// Appends everything the source still holds to `bytes`: Complete, or Failed
-// or NoMemory (with `bytes` as it was).
-ReadResult read_all(ByteSource& source, ByteBuffer& bytes);
+// Appends everything the source still holds to `bytes`, or only its next
+// `most` bytes when it holds more (skip_bytes then tells whether it went on):
+// Complete, or Failed or NoMemory (with `bytes` as it was). A source of
+// unknown length is read in growing steps, and no buffer grows past `most`.
+ReadResult read_all(ByteSource& source, ByteBuffer& bytes, std::uint64_t most = UINT64_MAX);
 
 // Passes over the next `count` bytes. Short when the source ends first.
 ReadResult skip_bytes(ByteSource& source, std::uint64_t count);

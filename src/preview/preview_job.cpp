@@ -112,6 +112,7 @@ void write_art(const PreviewDrawing& drawing, TextOutput& out) {
 
 JobResult draw_table(std::string_view text, const PreviewOptions& options, const CanvasLimits& limits,
                      PreviewDrawing& drawing, JobReport& report) {
+    if (text.empty()) return job_failed(report, JobResult::InvalidTable, "it is empty");
     if (text.starts_with("// KL_UNIT2")) return draw_font(text, options, limits, drawing, report);
     if (text.starts_with("\n") || text.starts_with("\r\n")) return draw_image(text, options, limits, drawing, report);
     return job_failed(report, JobResult::InvalidTable,
@@ -121,7 +122,8 @@ JobResult draw_table(std::string_view text, const PreviewOptions& options, const
 
 JobResult preview_table(const std::string& table_path, const PreviewOptions& options, JobReport& report) {
     ByteBuffer bytes;
-    if (const JobResult read = read_input_file(table_path, bytes, report); read != JobResult::Done) return read;
+    if (const JobResult read = read_input_file(table_path, table_stream_limit, bytes, report); read != JobResult::Done)
+        return read;
     PreviewDrawing drawing;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const CanvasLimits& limits = options.show ? terminal_preview_limits : png_preview_limits;

@@ -100,7 +100,7 @@ BmpPictureReading decode_bmp_picture(std::span<const std::uint8_t> file) {
     const auto holds = [&file](std::uint64_t end) { return file.size() >= end; };
     if (!holds(14) || file[0] != 'B' || file[1] != 'M' || !holds(18)) return r;
     const std::uint32_t info = le(file, 14, 4);
-    if (info != 12 && info != 40 && info != 52 && info != 56 && info != 108 && info != 124) {
+    if (info != 12 && info != 40 && info != 52 && info != 56 && info != 64 && info != 108 && info != 124) {
         r.status = 5;
         return r;
     }
@@ -115,7 +115,8 @@ BmpPictureReading decode_bmp_picture(std::span<const std::uint8_t> file) {
     const std::uint32_t compression = core ? 0 : le(file, 30, 4);
     const std::uint32_t colours_used = core ? 0 : le(file, 46, 4);
 
-    if (compression == 4 || compression == 5 || compression > 6) {
+    // OS/2's 64-byte header: 3 is Huffman coding there, and 4 RLE24.
+    if (compression == 4 || compression == 5 || compression > 6 || (info == 64 && compression > 2)) {
         r.status = 5;
         return r;
     }
@@ -173,6 +174,10 @@ BmpPictureReading decode_bmp_picture(std::span<const std::uint8_t> file) {
     if (depth <= 8) {
         if (!core && colours_used > 256) return r;
         entries = core || colours_used == 0 ? 1u << depth : colours_used;
+        // The core header's palette ends where the pixels start.
+        const std::uint32_t pixels_at = le(file, 10, 4);
+        if (core && pixels_at >= position)
+            entries = static_cast<std::uint32_t>(std::min<std::uint64_t>(entries, (pixels_at - position) / 3));
         position += std::uint64_t{entries} * entry_size;
         if (!holds(position)) return r;
     }

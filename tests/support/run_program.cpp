@@ -9,6 +9,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include "io/utf16.h"
 #else
@@ -108,6 +110,9 @@ RunResult run_basconst(const std::vector<std::string>& arguments, const std::fil
         }
         // A crash ends with an NTSTATUS code, far above any exit status.
         result.status = exit_code <= 255 ? static_cast<int>(exit_code) : -1;
+        PROCESS_MEMORY_COUNTERS memory{};
+        if (K32GetProcessMemoryInfo(child.get(), &memory, sizeof memory))
+            result.peak_memory = memory.PeakWorkingSetSize;
     }
     result.errors = read_file(captured_errors);
     std::filesystem::remove(captured_errors);
@@ -237,9 +242,11 @@ RunResult run_basconst(const std::vector<std::string>& arguments, const std::fil
         _exit(127);
     }
     int wait_status = 0;
-    waitpid(child, &wait_status, 0);
+    rusage usage{};
+    if (wait4(child, &wait_status, 0, &usage) != child) throw std::runtime_error("cannot wait for the program");
     RunResult result;
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    result.peak_memory = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // kilobytes on Linux
     result.output = read_file(captured);
     std::filesystem::remove(captured);
     result.errors = read_file(captured_errors);

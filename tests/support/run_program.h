@@ -13,6 +13,9 @@ struct RunResult {
     int status = -1;     // exit status, or -1 when the program did not exit normally
     std::string output;  // standard output
     std::string errors;  // standard error
+    // The most memory the program had resident at once, in bytes (the peak
+    // working set on Windows).
+    std::uint64_t peak_memory = 0;
 };
 
 struct RunOptions {
