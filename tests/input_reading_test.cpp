@@ -37,6 +37,7 @@ struct Mode {
     const char* output;  // what the arguments write
     test::Bytes (*input)();
     StreamLimit limit;
+    const char* past_limit;  // the reason a stream longer than the limit is refused
 };
 
 std::ostream& operator<<(std::ostream& out, const Mode& mode) {
@@ -64,9 +65,24 @@ test::Bytes a_table() {
 }
 
 const Mode modes[] = {
-    {"Font", {"--font", "IN", "--output", "out.bas"}, "out.bas", a_font, font_stream_limit},
-    {"Picture", {"--image", "IN", "--output", "out.bas"}, "out.bas", a_picture, picture_stream_limit},
-    {"Table", {"--preview", "IN", "--output", "out.png"}, "out.png", a_table, table_stream_limit},
+    {"Font",
+     {"--font", "IN", "--output", "out.bas"},
+     "out.bas",
+     a_font,
+     font_stream_limit,
+     "more than 256 MiB (268435456 bytes) arrived: basconst reads a font from a pipe or device up to that size"},
+    {"Picture",
+     {"--image", "IN", "--output", "out.bas"},
+     "out.bas",
+     a_picture,
+     picture_stream_limit,
+     "more than 1 GiB (1073741824 bytes) arrived: basconst reads a picture from a pipe or device up to that size"},
+    {"Table",
+     {"--preview", "IN", "--output", "out.png"},
+     "out.png",
+     a_table,
+     table_stream_limit,
+     "more than 1 GiB (1073741824 bytes) arrived: basconst reads a table from a pipe or device up to that size"},
 };
 
 Args with_input(Args arguments, const std::string& input) {
@@ -162,20 +178,13 @@ TEST_P(InputOfMode, APipeIsReadAsAStream) {
     EXPECT_EQ(test::read_file(dir / GetParam().output), expected);
 }
 
-std::string limit_message(const std::string& input, const StreamLimit& limit) {
-    const std::string size = limit.bytes >= (std::uint64_t{1} << 30) ? std::to_string(limit.bytes >> 30) + " GiB"
-                                                                     : std::to_string(limit.bytes >> 20) + " MiB";
-    return "basconst: " + input + ": more than " + size + " (" + std::to_string(limit.bytes) +
-           " bytes) arrived: basconst reads " + limit.what + " from a pipe or device up to that size\n";
-}
-
 // /dev/zero says it is 0 bytes long and never ends: it is a stream, read up
 // to the mode's bound, in memory that stays within a small factor of it.
 TEST_P(InputOfMode, AnEndlessDeviceIsReadUpToTheBound) {
     if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
     test::TempDir dir;
     const test::RunResult result = test::run_basconst(with_input(GetParam().arguments, "/dev/zero"), dir.path);
-    EXPECT_EQ(result.errors, limit_message("/dev/zero", GetParam().limit));
+    EXPECT_EQ(result.errors, "basconst: /dev/zero: " + std::string(GetParam().past_limit) + "\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_LT(result.peak_memory, 2 * GetParam().limit.bytes);
     EXPECT_TRUE(test::folder_entries(dir.path).empty());
@@ -190,7 +199,7 @@ TEST(StreamInput, AnEndlessPipeIsRefusedAtTheBound) {
         const FifoWriter writer(dir / "fifo", {}, true);
         result = test::run_basconst({"--font", "fifo", "--output", "out.bas"}, dir.path);
     }
-    EXPECT_EQ(result.errors, limit_message("fifo", font_stream_limit));
+    EXPECT_EQ(result.errors, "basconst: fifo: " + std::string(modes[0].past_limit) + "\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(test::folder_entries(dir.path), Args{"fifo"});
 }
