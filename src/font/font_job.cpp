@@ -3,6 +3,7 @@
 #include "font/c_array.h"
 #include "font/font_table.h"
 #include "io/file_io.h"
+#include "io/output_file.h"
 #include "io/text_output.h"
 
 namespace {
@@ -25,10 +26,11 @@ JobResult read_result(ReadResult result) {
 // to `output_path` under a temporary name and puts it in place only when
 // complete.
 JobResult run_font_job(std::string_view name, const std::string& output_path, FontWriter write) {
+    const std::filesystem::path input = path_from_name(font_input_path(name));
+    // A link where the table goes may lead to the font itself.
+    if (check_output(path_from_name(output_path), input) == OutputCheck::TheInput) return JobResult::OutputNotCreated;
     PackedFont font;
-    if (const JobResult read = read_font(path_from_name(font_input_path(name)), font); read != JobResult::Done) {
-        return read;
-    }
+    if (const JobResult read = read_font(input, font); read != JobResult::Done) return read;
     ReplacingFile output;
     if (!replacing_file_open(output, path_from_name(output_path))) return JobResult::OutputNotCreated;
     TextOutput out = text_output_open(replacing_file_sink(output));

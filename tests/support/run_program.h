@@ -20,6 +20,12 @@ struct RunOptions {
     // Every open that would create a file fails with EROFS, as on a read-only
     // file system, even for root; existing files still open for reading.
     bool refuse_file_creation = false;
+    // Standard output goes to this file (a device such as /dev/full) instead
+    // of being captured.
+    std::filesystem::path standard_output;
+    // Run as user and group nobody (65534), whom permissions stop, when the
+    // tests run as root; as the tests' own user otherwise. POSIX only.
+    bool as_another_user = false;
 };
 
 // Whether run_basconst can limit the file size (Windows has no such limit).
