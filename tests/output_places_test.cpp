@@ -33,6 +33,16 @@ void write_picture(const fs::path& path) {
     test::write_file(path, test::bmp_file(3, 2, 24).bytes());
 }
 
+// A picture and its image table, pic.bmp and pic.bas.
+void write_picture_and_table(const fs::path& folder) {
+    write_picture(folder / "pic.bmp");
+    ASSERT_EQ(test::run_basconst({"-b", "pic"}, folder).status, 0);
+}
+
+// --- Devices, FIFOs and standard output --------------------------------------------
+
+#ifndef _WIN32
+
 // What `arguments` write into `name` in a folder of their own, where
 // `arrange` puts the inputs.
 std::string written_normally(const Args& arguments, const std::function<void(const fs::path&)>& arrange,
@@ -43,16 +53,6 @@ std::string written_normally(const Args& arguments, const std::function<void(con
     EXPECT_EQ(result.status, 0) << result.errors;
     return test::read_file(elsewhere / name);
 }
-
-// A picture and its image table, pic.bmp and pic.bas.
-void write_picture_and_table(const fs::path& folder) {
-    write_picture(folder / "pic.bmp");
-    ASSERT_EQ(test::run_basconst({"-b", "pic"}, folder).status, 0);
-}
-
-// --- Devices, FIFOs and standard output --------------------------------------------
-
-#ifndef _WIN32
 
 // A character device of the test's own, the same as /dev/`name`: made in the
 // test's folder when the system lets root make one there (replacing it by
@@ -475,6 +475,15 @@ TEST_F(CommitTogether, PutsEveryOneInPlace) {
 }
 
 #ifdef _WIN32
+// NUL, the device that takes every byte, is written into: a dry run.
+TEST(OutputDevices, NulIsADryRun) {
+    test::TempDir dir;
+    write_picture(dir / "pic.bmp");
+    const test::RunResult result = test::run_basconst({"--image", "pic.bmp", "-o", "NUL"}, dir.path);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(test::folder_entries(dir.path), Args{"pic.bmp"});
+}
+
 // A BFF file held open as an editor holds it cannot be replaced: the table
 // is not replaced either.
 TEST(BffPair, ABffFileHeldOpenLeavesTheTableAsItWas) {

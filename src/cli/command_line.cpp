@@ -1,6 +1,5 @@
 #include "cli/command_line.h"
 
-#include <filesystem>
 #include <map>
 #include <utility>
 #include <vector>
@@ -101,15 +100,14 @@ std::string output_clash(const Options& options) {
     }
     for (std::size_t i = 0; i < options.inputs.size(); ++i) {
         for (const std::string& output : outputs_of(options, options.inputs[i])) {
-            const std::filesystem::path path = path_from_name(output);
-            const auto [earlier, added] = written.try_emplace(output_key(path), i, output);
+            const OutputKey key = output_key(path_from_name(output));
+            const auto [earlier, added] = written.try_emplace(key, i, output);
             if (!added && earlier->second.first == i) return "the table and the BFF file would both be " + output;
             if (!added) {
                 return options.inputs[earlier->second.first] + " and " + options.inputs[i] + " would both write " +
                        earlier->second.second;
             }
-            const auto input = file_identity(path);
-            const auto reader = input ? read.find(*input) : read.end();
+            const auto reader = key.kind == OutputKey::Kind::File ? read.find(key.identity) : read.end();
             if (reader != read.end() && reader->second != i) {
                 return options.inputs[i] + " would write " + output + " over the input " +
                        options.inputs[reader->second];

@@ -15,7 +15,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#define BASCONST_PROCESS_FILES 1
 #include <linux/magic.h>
 #include <sys/vfs.h>
 #endif
@@ -142,10 +143,14 @@ Found locate(const fs::path& target, OutputPlace& place, Existing& existing) {
     if (!GetFileInformationByHandle(handle.get(), &information)) return Found::Failed;
     if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Found::Folder;
     existing.read_only = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
-    // A link is followed: its file is replaced, in its own folder.
-    if (const fs::path final = final_path(handle.get()); names_a_file(final)) {
-        place.folder = final.parent_path();
-        place.name = final.filename();
+    // A link (the name itself a reparse point) is followed: its file is
+    // replaced, in its own folder.
+    const DWORD own_attributes = GetFileAttributesW(target.c_str());
+    if (own_attributes != INVALID_FILE_ATTRIBUTES && (own_attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        if (const fs::path final = final_path(handle.get()); names_a_file(final)) {
+            place.folder = final.parent_path();
+            place.name = final.filename();
+        }
     }
     return Found::File;
 }
@@ -242,7 +247,7 @@ int open_folder(int at, const fs::path& folder) {
 // Whether the open folder is one of the system's process files (/proc), whose
 // links stand for open files rather than for names.
 bool is_process_files(int folder) {
-#if defined(__linux__)
+#ifdef BASCONST_PROCESS_FILES
     struct statfs information;
     return fstatfs(folder, &information) == 0 && information.f_type == PROC_SUPER_MAGIC;
 #else
