@@ -60,6 +60,7 @@ bool constant_name(std::string_view output, const std::optional<std::string>& na
 std::string output_refusal(const std::string& output, const std::string& input, std::string_view the_input_itself) {
     switch (check_output(path_from_name(output), path_from_name(input))) {
         case OutputCheck::Writable:
+        case OutputCheck::Device:
             break;
         case OutputCheck::Folder:
             return "cannot write " + output + ": it is a folder; name a file with --output";

@@ -95,6 +95,13 @@ TEST(OutputDevices, AreWrittenIntoAndTheirWriteErrorsReported) {
     result = test::run_basconst({"-b", "pic"}, dir.path);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "\nCant write file pic.bas");
+    // A BFF file beside a device would be a file in the device's folder.
+    test::write_file(dir / "font.bff", test::two_cell_font().file());
+    result = test::run_basconst({"--font", "font.bff", "--bff", "-o", null.string()}, dir.path);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "basconst: font.bff: --bff writes the BFF font beside the table, and " + null.string() +
+                                 " is a device; name a file with --output\n");
+    fs::remove(dir / "font.bff");
 
     EXPECT_TRUE(fs::is_character_file(fs::symlink_status(null)));
     EXPECT_TRUE(fs::is_character_file(fs::symlink_status(full)));

@@ -103,6 +103,13 @@ JobResult convert_font_file(const std::string& path, const FontFileOptions& opti
             return job_failed(report, JobResult::OutputNotCreated, refusal);
         }
     }
+    // The BFF file goes beside the table, which a device has no folder for:
+    // `-o /dev/null --bff` would make /dev/null.bff.
+    if (options.bff && check_output(path_from_name(output), path_from_name(path)) == OutputCheck::Device) {
+        return job_failed(
+            report, JobResult::OutputNotCreated,
+            "--bff writes the BFF font beside the table, and " + output + " is a device; name a file with --output");
+    }
     std::string constant;
     std::string problem;
     if (!constant_name(output, options.name, constant, problem))

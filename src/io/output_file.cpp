@@ -433,7 +433,8 @@ OutputCheck check_output(const fs::path& output, const fs::path& input) {
     if (!existing) return OutputCheck::Writable;
     // Writing into a device does not destroy it, even when it is also read.
     if (existing == file_identity(input) && fs::is_regular_file(output, error)) return OutputCheck::TheInput;
-    return may_write_existing(output) ? OutputCheck::Writable : OutputCheck::NotWritable;
+    if (!may_write_existing(output)) return OutputCheck::NotWritable;
+    return fs::is_regular_file(output, error) ? OutputCheck::Writable : OutputCheck::Device;
 }
 
 // --- Writing an output ----------------------------------------------------------

@@ -65,9 +65,10 @@ OutputKey output_key(const std::filesystem::path& output);
 
 // What stands where an output is to go, checked before any input is read.
 enum class OutputCheck {
-    Writable,     // nothing, or a file that may be replaced, or a device to write into
+    Writable,     // nothing yet, or a file that may be replaced
+    Device,       // a device, FIFO or socket, to write into
     Folder,       // a folder, or a name that ends in a separator
-    NotWritable,  // an existing file the user may not write
+    NotWritable,  // an existing file or device the user may not write
     TheInput,     // the input itself
 };
 
