@@ -12,6 +12,7 @@
 
 #include "bench_inputs.h"
 #include "io/file_io.h"
+#include "io/output_file.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "font/font_job.h"
 #include "fuzz_check.h"
 #include "io/file_io.h"
+#include "io/output_file.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "font/font_table.h"
 #include "font/glyph_packer.h"
 #include "image/image_table.h"
-#include "io/file_io.h"
+#include "io/output_file.h"
 #include "io/text_output.h"
 
 namespace {

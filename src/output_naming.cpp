@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "io/file_io.h"
+#include "io/output_file.h"
+
 namespace {
 
 bool is_letter(char c) {
@@ -66,4 +69,19 @@ bool constant_name(std::string_view output, const std::optional<std::string>& na
         return false;
     }
     return true;
+}
+
+std::string output_refusal(const std::string& output, const std::string& input, std::string_view the_input_itself) {
+    switch (check_output(path_from_name(output), path_from_name(input))) {
+        case OutputCheck::Writable:
+        case OutputCheck::Device:
+            break;
+        case OutputCheck::Folder:
+            return "cannot write " + output + ": it is a folder; name a file with --output";
+        case OutputCheck::NotWritable:
+            return "cannot write " + output + ": permission denied";
+        case OutputCheck::TheInput:
+            return std::string(the_input_itself);
+    }
+    return {};
 }

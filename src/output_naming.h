@@ -1,6 +1,7 @@
 // How the second command line names what it writes: the output beside the
 // input with its extension replaced, unless --output names it; a table's
-// constant named by --name, or else after the output's stem.
+// constant named by --name, or else after the output's stem. And why it will
+// not write an output, said before the input is read.
 #pragma once
 
 #include <optional>
@@ -19,3 +20,8 @@ std::string output_beside(std::string_view input, std::string_view extension);
 // when that does not begin with a letter or `name` is not such a name.
 bool constant_name(std::string_view output, const std::optional<std::string>& name, std::string& constant,
                    std::string& problem);
+
+// Why the output `output` of `input` cannot be written: a folder stands
+// there, the user may not write the file there, or it is the input itself (in
+// the job's words, `the_input_itself`). Empty when nothing stands in the way.
+std::string output_refusal(const std::string& output, const std::string& input, std::string_view the_input_itself);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "io/file_io.h"
+#include "io/output_file.h"
 #include "fixtures.h"
 #include "run_program.h"
 #include "io/text_output.h"
@@ -65,7 +66,9 @@ TEST_F(ReplacingFileTest, CommitPutsTheFileInPlaceAndLeavesNothingElse) {
     {
         ReplacingFile output;
         ASSERT_TRUE(replacing_file_open(output, dir / "out.bas"));
-        EXPECT_EQ(output.temporary.parent_path(), dir.path);
+        const std::vector<std::string> entries = test::folder_entries(dir.path);  // the temporary file beside it
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_TRUE(entries[0].starts_with(".basconst-") && entries[0].ends_with(".tmp")) << entries[0];
         EXPECT_EQ(test::read_file(dir / "out.bas"), "old contents");  // untouched while writing
         ASSERT_TRUE(replacing_file_sink(output)("new"));
         ASSERT_TRUE(replacing_file_commit(output));
@@ -104,7 +107,7 @@ TEST_F(ReplacingFileTest, TheTemporaryNameStaysShortForALongTarget) {
     const std::string long_name(200, 'n');
     ReplacingFile output;
     ASSERT_TRUE(replacing_file_open(output, dir / (long_name + ".bas")));
-    EXPECT_LT(output.temporary.filename().string().size(), 32u);
+    EXPECT_LT(test::folder_entries(dir.path).front().size(), 32u);
     ASSERT_TRUE(replacing_file_commit(output));
     EXPECT_EQ(test::folder_entries(dir.path), std::vector<std::string>{long_name + ".bas"});
 }

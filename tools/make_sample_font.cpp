@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "io/file_io.h"
+#include "io/output_file.h"
 #include "font/bff.h"
 
 namespace {

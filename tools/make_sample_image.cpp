@@ -7,6 +7,7 @@
 
 #include "bmp/bmp.h"
 #include "io/file_io.h"
+#include "io/output_file.h"
 
 namespace {
 

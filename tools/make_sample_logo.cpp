@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "io/file_io.h"
+#include "io/output_file.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "bmp/bmp.h"
 #include "bmp/bmp_format.h"
+#include "io/output_file.h"
 
 namespace {
 

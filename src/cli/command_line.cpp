@@ -1,11 +1,16 @@
 #include "cli/command_line.h"
 
+#include <map>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "cli/console.h"
 #include "cli/job_options.h"
 #include "cli/options.h"
 #include "cli/report_lines.h"
+#include "io/file_io.h"
+#include "io/output_file.h"
 
 #ifndef BASCONST_VERSION
 #error "the build gives the program's version as BASCONST_VERSION"
@@ -75,6 +80,51 @@ JobResult run_mode(const Options& options, const std::string& input, JobReport& 
     }
 }
 
+// --help and --version: every write to standard output is checked, and one
+// that fails (a full disk) fails the run, as in GNU tools.
+int print_answer(std::string_view text) {
+    if (print_output(text)) return 0;
+    print_error_line("basconst: cannot write to standard output");
+    return 1;
+}
+
+// The files the mode's job writes for one input.
+std::vector<std::string> outputs_of(const Options& options, const std::string& input) {
+    if (options.mode == Mode::Image) return {image_file_output(input, image_file_options(options))};
+    if (options.mode == Mode::Font) return font_file_outputs(input, font_file_options(options));
+    std::string png = preview_output(input, preview_options(options));
+    if (png.empty()) return {};
+    return {std::move(png)};
+}
+
+// Two inputs of one run that would write one file, or one that would write
+// over another's input: the run is refused before anything is written, for
+// the later job would silently undo the earlier one's work.
+std::string output_clash(const Options& options) {
+    std::map<OutputKey, std::pair<std::size_t, std::string>> written;  // by whom, under which name
+    std::map<FileIdentity, std::size_t> read;
+    for (std::size_t i = 0; i < options.inputs.size(); ++i) {
+        if (const auto input = file_identity(path_from_name(options.inputs[i]))) read.emplace(*input, i);
+    }
+    for (std::size_t i = 0; i < options.inputs.size(); ++i) {
+        for (const std::string& output : outputs_of(options, options.inputs[i])) {
+            const OutputKey key = output_key(path_from_name(output));
+            const auto [earlier, added] = written.try_emplace(key, i, output);
+            if (!added && earlier->second.first == i) return "the table and the BFF file would both be " + output;
+            if (!added) {
+                return options.inputs[earlier->second.first] + " and " + options.inputs[i] + " would both write " +
+                       earlier->second.second;
+            }
+            const auto reader = key.kind == OutputKey::Kind::File ? read.find(key.identity) : read.end();
+            if (reader != read.end() && reader->second != i) {
+                return options.inputs[i] + " would write " + output + " over the input " +
+                       options.inputs[reader->second];
+            }
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 int run_command_line(std::span<const std::string> arguments) {
@@ -86,16 +136,18 @@ int run_command_line(std::span<const std::string> arguments) {
     }
     switch (options.mode) {
         case Mode::Help:
-            print_output(usage_text);
-            return 0;
+            return print_answer(usage_text);
         case Mode::Version:
-            print_output("basconst " BASCONST_VERSION "\n");
-            return 0;
+            return print_answer("basconst " BASCONST_VERSION "\n");
         case Mode::Preview:
         case Mode::Font:
         case Mode::Image:
         case Mode::None:
             break;
+    }
+    if (const std::string clash = output_clash(options); !clash.empty()) {
+        print_error_line(usage_error_line(clash));
+        return 2;
     }
     if (options.show) prepare_terminal();
     int status = 0;

@@ -11,14 +11,14 @@
 
 namespace {
 
-void write_all(std::FILE* stream, std::string_view bytes) {
+bool write_all(std::FILE* stream, std::string_view bytes) {
 #ifdef _WIN32
     // The bytes as they are: no carriage return before a line feed.
     std::fflush(stream);
     _setmode(_fileno(stream), _O_BINARY);
 #endif
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::fflush(stream);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+    return std::fflush(stream) == 0 && written;
 }
 
 }  // namespace
@@ -30,8 +30,8 @@ void print_diagnostic(std::string_view text, std::string_view argument) {
     write_all(stdout, message);
 }
 
-void print_output(std::string_view text) {
-    write_all(stdout, text);
+bool print_output(std::string_view text) {
+    return write_all(stdout, text);
 }
 
 void print_error_line(std::string_view line) {

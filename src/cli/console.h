@@ -8,8 +8,9 @@
 // one block. Diagnostics carry their own line feeds.
 void print_diagnostic(std::string_view text, std::string_view argument = {});
 
-// `text` on standard output.
-void print_output(std::string_view text);
+// `text` on standard output; false when it could not all be written (a full
+// disk, a closed pipe), which the caller reports.
+[[nodiscard]] bool print_output(std::string_view text);
 
 // `line` and a line feed on standard error.
 void print_error_line(std::string_view line);

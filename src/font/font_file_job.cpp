@@ -8,6 +8,7 @@
 #include "font/font_table_reader.h"
 #include "input_file.h"
 #include "io/file_io.h"
+#include "io/output_file.h"
 #include "io/text_output.h"
 #include "output_naming.h"
 
@@ -102,44 +103,62 @@ JobResult convert_font_bytes(std::span<const std::uint8_t> file, bool bff_font, 
     return JobResult::Done;
 }
 
+std::vector<std::string> font_file_outputs(const std::string& path, const FontFileOptions& options) {
+    std::vector<std::string> outputs{options.output.empty() ? output_beside(path, ".bas") : options.output};
+    if (options.bff) outputs.push_back(output_beside(outputs.front(), ".bff"));
+    return outputs;
+}
+
 JobResult convert_font_file(const std::string& path, const FontFileOptions& options, JobReport& report) {
-    const std::string output = options.output.empty() ? output_beside(path, ".bas") : options.output;
+    const std::vector<std::string> outputs = font_file_outputs(path, options);
+    const std::string& output = outputs.front();
+    const char* const over_the_font[] = {"the table would replace the font itself; name it with --output",
+                                         "--bff would write the BFF font over itself"};
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (const std::string refusal = output_refusal(outputs[i], path, over_the_font[i]); !refusal.empty()) {
+            return job_failed(report, JobResult::OutputNotCreated, refusal);
+        }
+    }
+    // The BFF file goes beside the table, which a device has no folder for:
+    // `-o /dev/null --bff` would make /dev/null.bff.
+    if (options.bff && check_output(path_from_name(output), path_from_name(path)) == OutputCheck::Device) {
+        return job_failed(
+            report, JobResult::OutputNotCreated,
+            "--bff writes the BFF font beside the table, and " + output + " is a device; name a file with --output");
+    }
     std::string constant;
     std::string problem;
     if (!constant_name(output, options.name, constant, problem))
         return job_failed(report, JobResult::InvalidName, problem);
-    const std::string bff_path = output_beside(output, ".bff");
-    const bool bff_font = is_bff_name(path);
-    if (options.bff && bff_font && path_from_name(bff_path) == path_from_name(path)) {
-        return job_failed(report, JobResult::OutputNotCreated, "--bff would write the BFF font over itself");
-    }
     ByteBuffer bytes;
     if (const JobResult read = read_input_file(path, font_stream_limit, bytes, report); read != JobResult::Done)
         return read;
     FontConversion result;
-    if (const JobResult made = convert_font_bytes(bytes, bff_font, constant, options.source, result, report);
+    if (const JobResult made = convert_font_bytes(bytes, is_bff_name(path), constant, options.source, result, report);
         made != JobResult::Done) {
         return made;
     }
     // With --bff the table and the BFF file are both written in full before
-    // either replaces its target, so that a failed write leaves neither.
+    // either replaces its target, and put in place together, so that a failed
+    // write leaves neither.
     const std::span<const std::uint8_t> table(reinterpret_cast<const std::uint8_t*>(result.table.data()),
                                               result.table.size());
     ReplacingFile table_file;
     ReplacingFile bff_file;
+    ReplacingFile* const files[] = {&table_file, &bff_file};
+    const std::span<ReplacingFile* const> written(files, outputs.size());
     if (!write_unfinished(table_file, output, table)) {
         return job_failed(report, JobResult::WriteFailed, "cannot write " + output);
     }
-    if (options.bff && !write_unfinished(bff_file, bff_path, result.bff)) {
-        return job_failed(report, JobResult::WriteFailed, "cannot write " + bff_path);
+    if (options.bff && !write_unfinished(bff_file, outputs.back(), result.bff)) {
+        return job_failed(report, JobResult::WriteFailed, "cannot write " + outputs.back());
     }
-    if (!replacing_file_commit(table_file)) return job_failed(report, JobResult::WriteFailed, "cannot write " + output);
+    if (!replacing_files_commit(written)) {
+        return job_failed(report, JobResult::WriteFailed,
+                          "cannot write " + (table_file.write_failed ? output : outputs.back()));
+    }
     report.notes.push_back("wrote " + output + " (constant " + constant + "$, " + std::to_string(result.record_count) +
                            " records of " + std::to_string(result.bytes_per_glyph) + " bytes)");
-    if (options.bff) {
-        if (!replacing_file_commit(bff_file))
-            return job_failed(report, JobResult::WriteFailed, "cannot write " + bff_path);
-        report.notes.push_back("wrote " + bff_path);
-    }
+    if (options.bff) report.notes.push_back("wrote " + outputs.back());
     return JobResult::Done;
 }

@@ -37,6 +37,10 @@ struct FontConversion {
 JobResult convert_font_bytes(std::span<const std::uint8_t> file, bool bff_font, const std::string& constant,
                              const FontSourceOptions& source, FontConversion& result, JobReport& report);
 
+// The files convert_font_file writes for the font at `path`: the table, then
+// with --bff the BFF file beside it.
+std::vector<std::string> font_file_outputs(const std::string& path, const FontFileOptions& options);
+
 // Converts the font at `path`. A BFF font goes through the BFF reader, its
 // checks and the packer, exactly as -f takes it; any other file through
 // FreeType into a BFF grid first (see freetype_font.h). Every check is made

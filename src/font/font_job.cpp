@@ -3,6 +3,7 @@
 #include "font/c_array.h"
 #include "font/font_table.h"
 #include "io/file_io.h"
+#include "io/output_file.h"
 #include "io/text_output.h"
 
 namespace {
@@ -19,6 +20,12 @@ JobResult read_result(ReadResult result) {
             break;
     }
     return JobResult::InputUnreadable;
+}
+
+// Whether the table would go where NAME.bff is: a link where the table goes
+// may lead to the font itself.
+bool output_is_input(std::string_view name, const std::string& output_path) {
+    return check_output(path_from_name(output_path), path_from_name(font_input_path(name))) == OutputCheck::TheInput;
 }
 
 // Reads the BFF file at `path`: its header, from which `layout` is worked
@@ -94,6 +101,7 @@ JobResult read_font(const std::filesystem::path& path, PackedFont& font) {
 }
 
 JobResult convert_font_to_bas(std::string_view name) {
+    if (output_is_input(name, font_table_path(name))) return JobResult::OutputNotCreated;
     PackedFont font;
     if (const JobResult read = read_font(path_from_name(font_input_path(name)), font); read != JobResult::Done) {
         return read;
@@ -102,6 +110,7 @@ JobResult convert_font_to_bas(std::string_view name) {
 }
 
 int convert_font_to_c_array(std::string_view name) {
+    if (output_is_input(name, font_base_name(name) + ".h")) return c_array_output_not_created;
     FontLayout layout;
     ByteBuffer bytes;
     if (const JobResult read = read_font_bytes(path_from_name(font_input_path(name)), layout, bytes);

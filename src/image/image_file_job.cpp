@@ -8,6 +8,7 @@
 #include "image/png_reader.h"
 #include "input_file.h"
 #include "io/file_io.h"
+#include "io/output_file.h"
 #include "io/text_output.h"
 #include "output_naming.h"
 
@@ -82,8 +83,17 @@ JobResult convert_image_bytes(std::span<const std::uint8_t> file, const std::str
     return text_output_flush(out) && whole ? JobResult::Done : JobResult::WriteFailed;
 }
 
+std::string image_file_output(const std::string& path, const ImageFileOptions& options) {
+    return options.output.empty() ? output_beside(path, ".bas") : options.output;
+}
+
 JobResult convert_image_file(const std::string& path, const ImageFileOptions& options, JobReport& report) {
-    const std::string output = options.output.empty() ? output_beside(path, ".bas") : options.output;
+    const std::string output = image_file_output(path, options);
+    if (const std::string refusal =
+            output_refusal(output, path, "the table would replace the picture itself; name it with --output");
+        !refusal.empty()) {
+        return job_failed(report, JobResult::OutputNotCreated, refusal);
+    }
     std::string constant;
     std::string problem;
     if (!constant_name(output, options.name, constant, problem))

@@ -32,6 +32,9 @@ JobResult convert_image_bytes(std::span<const std::uint8_t> file, const std::str
                               const ImageFileOptions& options, const ByteSink& sink, ImageConversion& result,
                               JobReport& report);
 
+// The table convert_image_file writes for the picture at `path`.
+std::string image_file_output(const std::string& path, const ImageFileOptions& options);
+
 // Converts the picture at `path`, recognised by its first bytes (PNG or BMP).
 // Every check is made before the table is written; it appears whole or not
 // at all. A summary goes to `report`, and so does the reason of a failure.

@@ -3,6 +3,7 @@
 #include "bmp/bmp.h"
 #include "image/image_table.h"
 #include "io/file_io.h"
+#include "io/output_file.h"
 #include "io/text_output.h"
 
 std::string image_input_path(std::string_view name) {
@@ -14,6 +15,11 @@ std::string image_table_path(std::string_view name) {
 }
 
 JobResult convert_bmp_to_bas(std::string_view name) {
+    // A link where the table goes may lead to the picture itself.
+    if (check_output(path_from_name(image_table_path(name)), path_from_name(image_input_path(name))) ==
+        OutputCheck::TheInput) {
+        return JobResult::OutputNotCreated;
+    }
     // Every reason the module may have for refusing the file reads the same
     // to the user: the file cannot be opened as a picture.
     const BmpImagePtr image(bmp_load(image_input_path(name).c_str()));

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -278,109 +277,4 @@ ReadResult skip_bytes(ByteSource& source, std::uint64_t count) {
         count -= step;
     }
     return ReadResult::Complete;
-}
-
-ByteSink standard_output_sink() {
-#ifdef _WIN32
-    std::fflush(stdout);
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    return [](std::string_view bytes) {
-        return bytes.empty() ||
-               (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0);
-    };
-}
-
-ByteSink file_sink(std::FILE* file) {
-    return [file](std::string_view bytes) {
-        // An empty block may have no address, which fwrite must not be given.
-        return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    };
-}
-
-namespace {
-
-// A short name of its own: the target's name may be long, and the temporary
-// name must fit wherever the target does.
-std::filesystem::path temporary_name_in(const std::filesystem::path& folder, std::uint64_t salt) {
-    static const char digits[] = "0123456789abcdef";
-    std::string name = ".basconst-";
-    for (int shift = 44; shift >= 0; shift -= 4) name += digits[(salt >> shift) & 0xf];
-    name += ".tmp";
-    return folder / name;
-}
-
-}  // namespace
-
-ReplacingFile::~ReplacingFile() {
-    if (file || finished) {
-        file.reset();
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-    }
-}
-
-bool replacing_file_open(ReplacingFile& output, const std::filesystem::path& target) {
-    output.target = target;
-    output.write_failed = false;
-    std::random_device entropy;
-    std::mt19937_64 generator((std::uint64_t{entropy()} << 32) ^ entropy());
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        output.temporary = temporary_name_in(target.parent_path(), generator());
-        errno = 0;
-        output.file = open_file(output.temporary, "wbx");
-        if (output.file) {
-            // Output arrives in large blocks already; a second buffer only copies.
-            std::setvbuf(output.file.get(), nullptr, _IONBF, 0);
-            return true;
-        }
-        if (errno != EEXIST) break;
-    }
-    return false;
-}
-
-ByteSink replacing_file_sink(ReplacingFile& output) {
-    return [&output](std::string_view bytes) {
-        if (output.write_failed || !output.file) return false;
-        const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), output.file.get());
-        output.write_failed = written != bytes.size();
-        return !output.write_failed;
-    };
-}
-
-bool replacing_file_finish(ReplacingFile& output) {
-    if (!output.file) return output.finished;
-    bool ok = !output.write_failed && std::fflush(output.file.get()) == 0 && std::ferror(output.file.get()) == 0;
-    ok = std::fclose(output.file.release()) == 0 && ok;
-    if (!ok) {
-        std::error_code ignored;
-        std::filesystem::remove(output.temporary, ignored);
-        return false;
-    }
-    output.finished = true;
-    return true;
-}
-
-bool replacing_file_commit(ReplacingFile& output) {
-    if (!replacing_file_finish(output)) return false;
-    output.finished = false;
-    std::error_code error;
-    std::filesystem::rename(output.temporary, output.target, error);
-    if (error) {
-        std::filesystem::remove(output.temporary, error);
-        return false;
-    }
-    return true;
-}
-
-bool write_file_with(const std::filesystem::path& path, const std::function<bool(const ByteSink&)>& write) {
-    ReplacingFile output;
-    if (!replacing_file_open(output, path)) return false;
-    return write(replacing_file_sink(output)) && replacing_file_commit(output);
-}
-
-bool write_file_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    return write_file_with(path, [bytes](const ByteSink& sink) {
-        return sink(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    });
 }

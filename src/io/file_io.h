@@ -1,19 +1,16 @@
-// The file layer under the converters: files opened by name, inputs read a
-// bounded range at a time, and outputs written so that they appear complete
-// or not at all.
+// The file layer under the converters: files opened by name, and inputs read
+// a bounded range at a time. Outputs are written through output_file.h.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 
 #include "io/byte_buffer.h"
-#include "io/byte_sink.h"
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -84,52 +81,3 @@ ReadResult read_all(ByteSource& source, ByteBuffer& bytes, std::uint64_t most = 
 
 // Passes over the next `count` bytes. Short when the source ends first.
 ReadResult skip_bytes(ByteSource& source, std::uint64_t count);
-
-// --- Writing ----------------------------------------------------------------
-
-// A sink that writes to `file` and remembers nothing: the caller checks the
-// stream's close.
-ByteSink file_sink(std::FILE* file);
-
-// A sink that writes to standard output, byte for byte on every platform
-// (binary mode on Windows).
-ByteSink standard_output_sink();
-
-// An output file written under a temporary name in the target's folder and
-// renamed over the target only when complete. Until then an existing target is
-// untouched, and an output that is never committed leaves no file behind.
-struct ReplacingFile {
-    std::filesystem::path target;
-    std::filesystem::path temporary;
-    FilePtr file;
-    bool write_failed = false;
-    bool finished = false;  // written and closed, not yet renamed
-
-    ReplacingFile() = default;
-    ReplacingFile(const ReplacingFile&) = delete;
-    ReplacingFile& operator=(const ReplacingFile&) = delete;
-    ~ReplacingFile();
-};
-
-// Creates the temporary file for `target`; false when no file can be created.
-bool replacing_file_open(ReplacingFile& output, const std::filesystem::path& target);
-
-// A sink that writes to the temporary file.
-ByteSink replacing_file_sink(ReplacingFile& output);
-
-// Closes the temporary file, complete but not yet in place, so that several
-// outputs of one job can all be written before any of them replaces its
-// target. False when any write or the close failed; the temporary file is
-// then removed.
-bool replacing_file_finish(ReplacingFile& output);
-
-// Finishes the temporary file if it is still open and renames it over the
-// target. False when any write, the close or the rename failed; the temporary
-// file is then removed.
-bool replacing_file_commit(ReplacingFile& output);
-
-// Writes the file at `path` through a ReplacingFile, all or nothing: `write`
-// sends the bytes to the sink it is given and says whether it succeeded. For
-// the tools that make sample, benchmark and test inputs.
-bool write_file_with(const std::filesystem::path& path, const std::function<bool(const ByteSink&)>& write);
-bool write_file_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);

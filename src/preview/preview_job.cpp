@@ -4,6 +4,7 @@
 #include "image/image_table_reader.h"
 #include "input_file.h"
 #include "io/file_io.h"
+#include "io/output_file.h"
 #include "io/text_output.h"
 #include "output_naming.h"
 #include "preview/font_preview.h"
@@ -21,16 +22,12 @@ JobResult refuse_table(const TableError& error, JobReport& report) {
 // or a PNG file put in place whole.
 JobResult deliver(const std::string& table_path, const PreviewOptions& options,
                   const std::function<bool(const ByteSink&)>& write, JobReport& report) {
-    if (options.show || options.output == "-") {
+    const std::string output = preview_output(table_path, options);
+    if (output.empty()) {
         if (!write(standard_output_sink())) {
             return job_failed(report, JobResult::WriteFailed, "cannot write the preview to standard output");
         }
         return JobResult::Done;
-    }
-    const std::string output = options.output.empty() ? output_beside(table_path, ".png") : options.output;
-    if (path_from_name(output) == path_from_name(table_path)) {
-        return job_failed(report, JobResult::OutputNotCreated,
-                          "the preview would replace the table itself; name it with --output");
     }
     ReplacingFile file;
     if (!replacing_file_open(file, path_from_name(output))) {
@@ -120,7 +117,19 @@ JobResult draw_table(std::string_view text, const PreviewOptions& options, const
                       "image table with an empty line and \"constant\"");
 }
 
+std::string preview_output(const std::string& table_path, const PreviewOptions& options) {
+    if (options.show || options.output == "-") return {};
+    return options.output.empty() ? output_beside(table_path, ".png") : options.output;
+}
+
 JobResult preview_table(const std::string& table_path, const PreviewOptions& options, JobReport& report) {
+    if (const std::string output = preview_output(table_path, options); !output.empty()) {
+        if (const std::string refusal =
+                output_refusal(output, table_path, "the preview would replace the table itself; name it with --output");
+            !refusal.empty()) {
+            return job_failed(report, JobResult::OutputNotCreated, refusal);
+        }
+    }
     ByteBuffer bytes;
     if (const JobResult read = read_input_file(table_path, table_stream_limit, bytes, report); read != JobResult::Done)
         return read;

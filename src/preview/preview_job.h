@@ -41,6 +41,10 @@ struct PreviewDrawing {
 JobResult draw_table(std::string_view text, const PreviewOptions& options, const CanvasLimits& limits,
                      PreviewDrawing& drawing, JobReport& report);
 
+// The PNG preview_table writes for the table at `table_path`; empty when
+// the preview goes to standard output.
+std::string preview_output(const std::string& table_path, const PreviewOptions& options);
+
 // Reads the table at `table_path`, tells which of the two it is, and draws
 // it: a summary of it (and a warning when glyph pixels are lost to the record
 // length) go to `report`, and so does the reason of a failure. A PNG is

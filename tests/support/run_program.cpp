@@ -24,6 +24,7 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #endif
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +72,9 @@ std::wstring quoted(const std::wstring& argument) {
 RunResult run_basconst(const std::vector<std::string>& arguments, const std::filesystem::path& cwd,
                        const RunOptions& options) {
     if (options.file_size_limit != 0) throw std::logic_error("Windows has no file size limit");
+    if (!options.standard_output.empty() || options.as_another_user) {
+        throw std::logic_error("the Windows runner captures standard output as the same user");
+    }
     if (options.refuse_file_creation) throw std::logic_error("Windows cannot refuse file creation here");
     if (options.address_space_limit != 0) throw std::logic_error("Windows has no address space limit");
     const std::filesystem::path captured = cwd.parent_path() / (cwd.filename().wstring() + L".stdout");
@@ -210,7 +214,8 @@ RunResult run_basconst(const std::vector<std::string>& arguments, const std::fil
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
-        const int out = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = options.standard_output.empty() ? open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                                                        : open(options.standard_output.c_str(), O_WRONLY);
         const int errors = open(captured_errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || errors < 0 || dup2(out, 1) < 0 || dup2(errors, 2) < 0 || chdir(cwd.c_str()) != 0) _exit(127);
         if (options.file_size_limit != 0) {
@@ -219,6 +224,11 @@ RunResult run_basconst(const std::vector<std::string>& arguments, const std::fil
             signal(SIGXFSZ, SIG_DFL);
             const rlimit limit{options.file_size_limit, options.file_size_limit};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+        }
+        if (options.as_another_user && geteuid() == 0) {
+            constexpr uid_t nobody = 65534;
+            constexpr gid_t nogroup = 65534;
+            if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0) _exit(127);
         }
         if (options.refuse_file_creation) {
 #ifdef BASCONST_TEST_SECCOMP
@@ -247,8 +257,10 @@ RunResult run_basconst(const std::vector<std::string>& arguments, const std::fil
     RunResult result;
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
     result.peak_memory = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // kilobytes on Linux
-    result.output = read_file(captured);
-    std::filesystem::remove(captured);
+    if (options.standard_output.empty()) {
+        result.output = read_file(captured);
+        std::filesystem::remove(captured);
+    }
     result.errors = read_file(captured_errors);
     std::filesystem::remove(captured_errors);
     return result;

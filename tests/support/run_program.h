@@ -26,6 +26,12 @@ struct RunOptions {
     // RLIMIT_AS in bytes when nonzero: an allocation past it fails, as on a
     // machine out of memory.
     std::uint64_t address_space_limit = 0;
+    // Standard output goes to this file (a device such as /dev/full) instead
+    // of being captured.
+    std::filesystem::path standard_output;
+    // Run as user and group nobody (65534), whom permissions stop, when the
+    // tests run as root; as the tests' own user otherwise. POSIX only.
+    bool as_another_user = false;
 };
 
 // Whether run_basconst can limit the file size (Windows has no such limit).
