@@ -12,11 +12,16 @@
 //   length, give exactly the file's first bytes after what the buffer
 //   already held, or are short, adding nothing, when the file ends first;
 // - a replacing file that is committed holds exactly the bytes written, one
-//   that is abandoned leaves the earlier target as it was, and neither leaves
-//   any other file in the folder.
+//   that is abandoned leaves the earlier target as it was, a whole file
+//   written at once holds its bytes, and no write leaves any other file in
+//   the folder.
+//
+// The folder is the process's own and goes when the process ends.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,13 +39,22 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t parameter_bytes = 6;
 
+// The folder the files live in, one per process, removed when the process
+// ends (a run that stops at a finding leaves it, with the file that failed).
+struct Folder {
+    fs::path path = fs::temp_directory_path() / ("basconst-fuzz-files-" + std::to_string(getpid()));
+    Folder() { fs::create_directories(path); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
 const fs::path& folder() {
-    static const fs::path path = [] {
-        fs::path made = fs::temp_directory_path() / ("basconst-fuzz-files-" + std::to_string(getpid()));
-        fs::create_directories(made);
-        return made;
-    }();
-    return path;
+    static const Folder made;
+    return made.path;
 }
 
 std::string contents(const fs::path& path) {
@@ -63,9 +77,10 @@ void check_font_reading(const fs::path& input, std::span<const std::uint8_t> con
 
 void check_bounded_reads(const fs::path& input, std::span<const std::uint8_t> content, const std::uint8_t* p) {
     const std::uint64_t counts[] = {p[0] * 7u, p[1] == 255 ? content.size() : p[1] * 13u};
+    const FilePtr file = open_file(input, "rb");
+    fuzz_check(file != nullptr, "the input opens");
     for (const bool length_known : {true, false}) {
-        const FilePtr file = open_file(input, "rb");
-        fuzz_check(file != nullptr, "the input opens");
+        std::rewind(file.get());
         ByteSource source = file_source(file.get());
         fuzz_check(source.remaining == content.size(), "a file's length is known");
         if (!length_known) source.remaining.reset();  // as a pipe
@@ -88,32 +103,37 @@ void check_bounded_reads(const fs::path& input, std::span<const std::uint8_t> co
     }
 }
 
+// Each write is cut into chunks, at most 16 of them: the sink writes through
+// unbuffered, so every chunk costs a system call.
+void write_in_chunks(const ByteSink& sink, std::span<const std::uint8_t> content, std::uint8_t choice) {
+    const std::size_t chunk = std::max<std::size_t>(1 + choice % 97, (content.size() + 15) / 16);
+    for (std::size_t at = 0; at < content.size(); at += chunk) {
+        const std::size_t count = std::min(chunk, content.size() - at);
+        fuzz_check(sink(std::string_view(reinterpret_cast<const char*>(content.data() + at), count)),
+                   "every chunk is written");
+    }
+}
+
 void check_replacing_file(std::span<const std::uint8_t> content, const std::uint8_t* p) {
     const fs::path target = folder() / "out.bas";
     const bool earlier = (p[4] & 1) != 0;
     const bool commit = (p[4] & 2) != 0;
     if (earlier) std::ofstream(target, std::ios::binary) << "earlier";
-    const std::size_t before = entries(folder());
     {
         ReplacingFile output;
         fuzz_check(replacing_file_open(output, target), "the temporary file is created");
-        const ByteSink sink = replacing_file_sink(output);
-        const std::size_t chunk = 1 + p[5] % 97;
-        for (std::size_t at = 0; at < content.size(); at += chunk) {
-            const std::size_t count = std::min(chunk, content.size() - at);
-            fuzz_check(sink(std::string_view(reinterpret_cast<const char*>(content.data() + at), count)),
-                       "every chunk is written");
-        }
+        write_in_chunks(replacing_file_sink(output), content, p[5]);
         if (commit) fuzz_check(replacing_file_commit(output), "the commit succeeds");
     }
     const std::string expected = commit ? std::string(content.begin(), content.end()) : earlier ? "earlier" : "";
     fuzz_check(!commit && !earlier ? !fs::exists(target) : contents(target) == expected,
                "the target is the new bytes when committed and the earlier ones otherwise");
-    fuzz_check(entries(folder()) == before + (commit && !earlier ? 1 : 0), "no other file is left in the folder");
     fs::remove(target);
 
     fuzz_check(write_file_bytes(target, content) && contents(target) == std::string(content.begin(), content.end()),
                "a whole file written at once reads back");
+    // The input and the target, and no temporary file of either write.
+    fuzz_check(entries(folder()) == 2, "no other file is left in the folder");
     fs::remove(target);
 }
 
