@@ -24,10 +24,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "font/font_job.h"
 #include "fuzz_check.h"
@@ -57,9 +57,25 @@ const fs::path& folder() {
     return made.path;
 }
 
+// The target's own reading and writing of whole files: stdio without a
+// buffer, where the streams of <fstream> would allocate one for each file.
 std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return bytes;
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    char block[4096];
+    for (std::size_t got = 0; (got = std::fread(block, 1, sizeof block, file)) > 0;) bytes.append(block, got);
+    std::fclose(file);
+    return bytes;
+}
+
+bool write_whole(const fs::path& path, std::string_view bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
 }
 
 std::size_t entries(const fs::path& path) {
@@ -118,7 +134,7 @@ void check_replacing_file(std::span<const std::uint8_t> content, const std::uint
     const fs::path target = folder() / "out.bas";
     const bool earlier = (p[4] & 1) != 0;
     const bool commit = (p[4] & 2) != 0;
-    if (earlier) std::ofstream(target, std::ios::binary) << "earlier";
+    if (earlier) fuzz_check(write_whole(target, "earlier"), "the earlier target is written");
     {
         ReplacingFile output;
         fuzz_check(replacing_file_open(output, target), "the temporary file is created");
@@ -143,11 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < parameter_bytes) return 0;
     const std::span<const std::uint8_t> content(data + parameter_bytes, size - parameter_bytes);
     const fs::path input = folder() / "input.bff";
-    {
-        std::ofstream out(input, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-        fuzz_check(out.good(), "the input is written");
-    }
+    fuzz_check(write_whole(input, std::string_view(reinterpret_cast<const char*>(content.data()), content.size())),
+               "the input is written");
     check_font_reading(input, content);
     check_bounded_reads(input, content, data);
     check_replacing_file(content, data);
