@@ -15,10 +15,13 @@
 //   with alpha 255, unless its sides are 0 or past 65,535 or its pixel
 //   offset lies inside the header (this reader refuses those).
 //
-// An RLE picture may be far larger than its file: one of more than 2^18
-// pixels (1 MB of RGBA) is not decoded here, so that the fuzzer's memory
+// An RLE picture may be far larger than its file: one of more than 2^16
+// pixels (256 KB of RGBA) is not decoded here, so that the fuzzer's memory
 // limit stays a limit on what the file can make the reader allocate, and
-// the fuzzer keeps its pace.
+// the fuzzer keeps its pace. Such pictures cost in proportion to their
+// pixels (made transparent, decoded twice, compared) whatever their data,
+// and a fuzzer that may claim them cheaply comes to spend most of its time
+// on them; every RLE code and a side of 65,535 (by 1) fit below the bound.
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -32,7 +35,7 @@
 
 namespace {
 
-constexpr std::uint64_t largest_rle_picture = std::uint64_t{1} << 18;
+constexpr std::uint64_t largest_rle_picture = std::uint64_t{1} << 16;
 
 bool large_rle_picture(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 34) return false;

@@ -12,17 +12,22 @@
 //   length, give exactly the file's first bytes after what the buffer
 //   already held, or are short, adding nothing, when the file ends first;
 // - a replacing file that is committed holds exactly the bytes written, one
-//   that is abandoned leaves the earlier target as it was, and neither leaves
-//   any other file in the folder.
+//   that is abandoned leaves the earlier target as it was, a whole file
+//   written at once holds its bytes, and no write leaves any other file in
+//   the folder.
+//
+// The folder is the process's own and goes when the process ends.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "font/font_job.h"
 #include "fuzz_check.h"
@@ -35,18 +40,43 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t parameter_bytes = 6;
 
+// The folder the files live in, one per process, removed when the process
+// ends (a run that stops at a finding leaves it, with the file that failed).
+struct Folder {
+    fs::path path = fs::temp_directory_path() / ("basconst-fuzz-files-" + std::to_string(getpid()));
+    Folder() { fs::create_directories(path); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
 const fs::path& folder() {
-    static const fs::path path = [] {
-        fs::path made = fs::temp_directory_path() / ("basconst-fuzz-files-" + std::to_string(getpid()));
-        fs::create_directories(made);
-        return made;
-    }();
-    return path;
+    static const Folder made;
+    return made.path;
 }
 
+// The target's own reading and writing of whole files: stdio without a
+// buffer, where the streams of <fstream> would allocate one for each file.
 std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return bytes;
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    char block[4096];
+    for (std::size_t got = 0; (got = std::fread(block, 1, sizeof block, file)) > 0;) bytes.append(block, got);
+    std::fclose(file);
+    return bytes;
+}
+
+bool write_whole(const fs::path& path, std::string_view bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
 }
 
 std::size_t entries(const fs::path& path) {
@@ -64,9 +94,10 @@ void check_font_reading(const fs::path& input, std::span<const std::uint8_t> con
 
 void check_bounded_reads(const fs::path& input, std::span<const std::uint8_t> content, const std::uint8_t* p) {
     const std::uint64_t counts[] = {p[0] * 7u, p[1] == 255 ? content.size() : p[1] * 13u};
+    const FilePtr file = open_file(input, "rb");
+    fuzz_check(file != nullptr, "the input opens");
     for (const bool length_known : {true, false}) {
-        const FilePtr file = open_file(input, "rb");
-        fuzz_check(file != nullptr, "the input opens");
+        std::rewind(file.get());
         ByteSource source = file_source(file.get());
         fuzz_check(source.remaining == content.size(), "a file's length is known");
         if (!length_known) source.remaining.reset();  // as a pipe
@@ -89,32 +120,37 @@ void check_bounded_reads(const fs::path& input, std::span<const std::uint8_t> co
     }
 }
 
+// Each write is cut into chunks, at most 16 of them: the sink writes through
+// unbuffered, so every chunk costs a system call.
+void write_in_chunks(const ByteSink& sink, std::span<const std::uint8_t> content, std::uint8_t choice) {
+    const std::size_t chunk = std::max<std::size_t>(1 + choice % 97, (content.size() + 15) / 16);
+    for (std::size_t at = 0; at < content.size(); at += chunk) {
+        const std::size_t count = std::min(chunk, content.size() - at);
+        fuzz_check(sink(std::string_view(reinterpret_cast<const char*>(content.data() + at), count)),
+                   "every chunk is written");
+    }
+}
+
 void check_replacing_file(std::span<const std::uint8_t> content, const std::uint8_t* p) {
     const fs::path target = folder() / "out.bas";
     const bool earlier = (p[4] & 1) != 0;
     const bool commit = (p[4] & 2) != 0;
-    if (earlier) std::ofstream(target, std::ios::binary) << "earlier";
-    const std::size_t before = entries(folder());
+    if (earlier) fuzz_check(write_whole(target, "earlier"), "the earlier target is written");
     {
         ReplacingFile output;
         fuzz_check(replacing_file_open(output, target), "the temporary file is created");
-        const ByteSink sink = replacing_file_sink(output);
-        const std::size_t chunk = 1 + p[5] % 97;
-        for (std::size_t at = 0; at < content.size(); at += chunk) {
-            const std::size_t count = std::min(chunk, content.size() - at);
-            fuzz_check(sink(std::string_view(reinterpret_cast<const char*>(content.data() + at), count)),
-                       "every chunk is written");
-        }
+        write_in_chunks(replacing_file_sink(output), content, p[5]);
         if (commit) fuzz_check(replacing_file_commit(output), "the commit succeeds");
     }
     const std::string expected = commit ? std::string(content.begin(), content.end()) : earlier ? "earlier" : "";
     fuzz_check(!commit && !earlier ? !fs::exists(target) : contents(target) == expected,
                "the target is the new bytes when committed and the earlier ones otherwise");
-    fuzz_check(entries(folder()) == before + (commit && !earlier ? 1 : 0), "no other file is left in the folder");
     fs::remove(target);
 
     fuzz_check(write_file_bytes(target, content) && contents(target) == std::string(content.begin(), content.end()),
                "a whole file written at once reads back");
+    // The input and the target, and no temporary file of either write.
+    fuzz_check(entries(folder()) == 2, "no other file is left in the folder");
     fs::remove(target);
 }
 
@@ -124,11 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < parameter_bytes) return 0;
     const std::span<const std::uint8_t> content(data + parameter_bytes, size - parameter_bytes);
     const fs::path input = folder() / "input.bff";
-    {
-        std::ofstream out(input, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-        fuzz_check(out.good(), "the input is written");
-    }
+    fuzz_check(write_whole(input, std::string_view(reinterpret_cast<const char*>(content.data()), content.size())),
+               "the input is written");
     check_font_reading(input, content);
     check_bounded_reads(input, content, data);
     check_replacing_file(content, data);

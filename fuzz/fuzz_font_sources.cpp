@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -23,12 +24,24 @@
 
 namespace {
 
+// A FreeType of the target's own, apart from the converter's, started once
+// rather than for every input.
+FT_Library own_freetype() {
+    static const std::unique_ptr<FT_LibraryRec_, decltype(&FT_Done_FreeType)> library(
+        [] {
+            FT_Library made = nullptr;
+            fuzz_check(FT_Init_FreeType(&made) == 0, "FreeType starts");
+            return made;
+        }(),
+        &FT_Done_FreeType);
+    return library.get();
+}
+
 // The ink FreeType draws for codes 32 to 126 at the size asked for (the
 // first strike of a bitmap font when `first_strike`), counted pixel by pixel;
 // -1 when it draws no longer (not to be judged).
 std::int64_t ink_freetype_draws(std::span<const std::uint8_t> file, std::uint32_t size, bool first_strike) {
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) return -1;
+    FT_Library library = own_freetype();
     FT_Face face = nullptr;
     std::int64_t ink = -1;
     if (FT_New_Memory_Face(library, file.data(), static_cast<FT_Long>(file.size()), 0, &face) == 0) {
@@ -105,7 +118,6 @@ std::int64_t ink_freetype_draws(std::span<const std::uint8_t> file, std::uint32_
         }
         FT_Done_Face(face);
     }
-    FT_Done_FreeType(library);
     return ink;
 }
 

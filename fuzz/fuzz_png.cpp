@@ -1,11 +1,14 @@
-// PNG reading from arbitrary bytes, checked against the plain reading of the
-// tests (tests/models: zlib for the compressed data, all else by hand), then
-// reduced to the table's 6 bits with and without dithering.
+// PNG reading from arbitrary bytes, checked against libpng's own reading of
+// the same bytes through its simplified API (tests/models/libpng_reading.h),
+// then reduced to the table's 6 bits with and without dithering.
 //
 // Besides the sanitizers' own findings, a result that breaks one of these
 // rules is a finding:
-// - a PNG the plain reading decodes is read by libpng to the same pixels
-//   (libpng may take more: chunks it can skip, data after the picture);
+// - a PNG libpng's own reading decodes is read to the same pixels (16-bit
+//   channels within one: libpng rounds them, the converter cuts them), or
+//   refused for a side past 65,535 or for want of memory;
+// - a PNG the converter reads, libpng's own reading decodes too (both stop
+//   at the picture's last row);
 // - a refusal has a reason; an accepted picture fills width x height x 4 bytes;
 // - reduction keeps the picture's size, and without dithering each channel is
 //   its composited 8-bit value.
@@ -17,24 +20,26 @@
 #include "fuzz_check.h"
 #include "image/picture_reduction.h"
 #include "image/png_reader.h"
-#include "models.h"
+#include "libpng_reading.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> file(data, size);
     RgbaPicture picture;
     std::string problem;
     const PngResult result = read_png(file, picture, problem);
-    const auto plain = model::read_png(file);
+    const model::LibpngReading libpng = model::read_png_with_libpng(file);
     if (result != PngResult::Read) {
         fuzz_check(!problem.empty(), "a refusal has a reason");
-        fuzz_check(!plain.has_value() || result == PngResult::NoMemory, "a PNG the plain reading decodes is read");
+        fuzz_check(!libpng.read || result == PngResult::NoMemory || libpng.width > picture_max_side ||
+                       libpng.height > picture_max_side,
+                   "a PNG libpng's own reading decodes is read");
         return 0;
     }
     fuzz_check(picture.rgba.size() == std::size_t{4} * picture.width * picture.height, "the picture is whole");
-    if (plain) {
-        fuzz_check(plain->width == picture.width && plain->height == picture.height &&
-                       std::ranges::equal(plain->rgba, picture.rgba),
-                   "libpng gives the plain reading's pixels");
+    fuzz_check(!libpng.judged || libpng.read, "a PNG the converter reads, libpng's own reading decodes");
+    if (libpng.read) {
+        fuzz_check(model::agrees_with_libpng(libpng, picture.width, picture.height, picture.rgba),
+                   "the pixels are those of libpng's own reading");
     }
     RgbaPicture copy;
     copy.width = picture.width;

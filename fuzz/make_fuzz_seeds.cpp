@@ -260,9 +260,16 @@ int main(int argc, char** argv) {
         }
     }
     // BDF fonts of random glyphs, 9 pixels high: at their strike's size (9)
-    // and as their first strike (a first byte from 128 on).
+    // and as their first strike (a first byte from 128 on). Each has the blank
+    // and every fourth character after it, 24 glyphs of the sizes, offsets
+    // and advances all 95 would have: FreeType reads and draws every glyph of
+    // every input twice (for the grid and for the target's count of its
+    // ink), and with a quarter of the glyphs the fuzzer runs about twice as
+    // many inputs.
     for (std::uint32_t seed = 1; seed <= 4; ++seed) {
-        const std::string bdf = test::bdf_font(test::random_bdf_glyphs(seed), 7, 2);
+        std::vector<test::BdfGlyph> glyphs = test::random_bdf_glyphs(seed);
+        std::erase_if(glyphs, [](const test::BdfGlyph& glyph) { return glyph.code % 4 != 0; });
+        const std::string bdf = test::bdf_font(glyphs, 7, 2);
         for (const std::uint8_t size_byte : {std::uint8_t{3}, std::uint8_t{200}}) {
             std::vector<std::uint8_t> bytes{size_byte};
             bytes.insert(bytes.end(), bdf.begin(), bdf.end());

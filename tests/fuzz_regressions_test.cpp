@@ -12,6 +12,7 @@
 #include "font/freetype_font.h"
 #include "font/glyph_packer.h"
 #include "image/png_reader.h"
+#include "libpng_reading.h"
 #include "models.h"
 
 namespace {
@@ -73,24 +74,27 @@ TEST(FuzzRegressions, BmpPicturesAreReadOrRefusedWithinTheMemoryLimit) {
     EXPECT_GT(inputs, 0u);
 }
 
-// A PNG with two palettes: libpng refuses the second ("PLTE: duplicate"),
-// the plain reading took both. A grey PNG with a second tRNS after its
-// IDAT: libpng keeps the first, the plain reading took the second. What the plain reading decodes, the reader
-// must read to the same pixels; what the reader refuses has a reason.
-TEST(FuzzRegressions, PngPicturesThePlainReadingDecodesAreRead) {
+// Files the PNG target found when it was checked against the tests' own
+// plain reading, which was wrong on them: a PNG with two palettes (libpng
+// refuses the second, "PLTE: duplicate"), and a grey PNG with a second tRNS
+// after its IDAT (libpng keeps the first). The target now checks against
+// libpng's own reading, and so does this replay: what that reading decodes,
+// the reader reads to the same pixels; what the reader reads, it decodes; a
+// refusal has a reason.
+TEST(FuzzRegressions, PngPicturesAreReadAsLibpngReadsThem) {
     std::size_t inputs = 0;
     for (const auto& entry : fs::directory_iterator(fs::path(BASCONST_SOURCE_DIR) / "fuzz/regressions/png")) {
         const test::Bytes bytes = test::read_bytes(entry.path());
         RgbaPicture picture;
         std::string problem;
         const PngResult result = read_png(bytes, picture, problem);
-        const std::optional<model::RgbaPicture> plain = model::read_png(bytes);
-        if (result != PngResult::Read) {
+        const model::LibpngReading libpng = model::read_png_with_libpng(bytes);
+        ASSERT_TRUE(libpng.judged) << entry.path();
+        ASSERT_EQ(result == PngResult::Read, libpng.read) << entry.path() << ": " << problem << libpng.message;
+        if (libpng.read) {
+            EXPECT_TRUE(model::agrees_with_libpng(libpng, picture.width, picture.height, picture.rgba)) << entry.path();
+        } else {
             EXPECT_FALSE(problem.empty()) << entry.path();
-        }
-        if (plain) {
-            ASSERT_EQ(result, PngResult::Read) << entry.path() << ": " << problem;
-            EXPECT_EQ(std::vector<std::uint8_t>(picture.rgba.begin(), picture.rgba.end()), plain->rgba) << entry.path();
         }
         ++inputs;
     }

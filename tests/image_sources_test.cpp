@@ -12,6 +12,7 @@
 #include "image/image_table_reader.h"
 #include "image/picture_reduction.h"
 #include "image/png_reader.h"
+#include "libpng_reading.h"
 #include "models.h"
 #include "run_program.h"
 
@@ -115,10 +116,14 @@ TEST_P(PngReading, GivesEveryPixelAsWritten) {
     EXPECT_EQ(picture.width, content.width);
     EXPECT_EQ(picture.height, content.height);
     EXPECT_EQ(test::bytes_of(picture.rgba), expected_rgba(content));
-    // The plain reading of the tests agrees.
+    // The plain reading of the tests agrees, and so does libpng's own reading,
+    // which the fuzz target checks against (its gAMA chunk of 1.0 is not applied).
     const auto plain = model::read_png(file);
     ASSERT_TRUE(plain.has_value());
     EXPECT_EQ(plain->rgba, expected_rgba(content));
+    const model::LibpngReading libpng = model::read_png_with_libpng(file);
+    EXPECT_TRUE(model::agrees_with_libpng(libpng, content.width, content.height, expected_rgba(content)))
+        << libpng.message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, PngReading, testing::ValuesIn(png_cases),

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
+#include "libpng_reading.h"
 #include "models.h"
-#include "fixtures.h"
 #include "run_program.h"
 
 namespace {
@@ -49,6 +49,22 @@ TEST(Models, BmpRowsLieAtThePaddedStride) {
     EXPECT_EQ(model::read_bmp(file.bytes()).status, 6);
     file.info_size = 108;
     EXPECT_EQ(model::read_bmp(file.bytes()).status, 5);
+}
+
+// A chunk that claims more than the file holds would have libpng allocate
+// the claim (up to 2 GB) before it finds the file short: such a file is not
+// given to it, and the fuzz target judges the converter alone on it.
+TEST(Models, LibpngIsNotGivenAChunkThatClaimsMoreThanTheFile) {
+    test::PngContent content;
+    content.samples = {1, 2, 3};
+    const Bytes file = test::encode_png(content);
+    ASSERT_TRUE(model::read_png_with_libpng(file).read);
+    Bytes claiming = file;
+    const Bytes chunk = {0x7f, 0xff, 0xff, 0xf0, 'i', 'T', 'X', 't', 'k', 0, 0, 0, 0, 0, 0, 0};
+    claiming.insert(claiming.begin() + 33, chunk.begin(), chunk.end());  // after IHDR
+    const model::LibpngReading reading = model::read_png_with_libpng(claiming);
+    EXPECT_FALSE(reading.judged);
+    EXPECT_FALSE(reading.read);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <string>
 
+#include "allocation_watch.h"
 #include "io/file_io.h"
 #include "io/output_file.h"
 #include "fixtures.h"
@@ -159,6 +160,24 @@ TEST_F(ReplacingFileTest, ReadBytesOfUnknownLength) {
     EXPECT_EQ(skip_bytes(source, 100'000), ReadResult::Complete);
     EXPECT_EQ(read_bytes(source, bytes, 400'001), ReadResult::Short);
     EXPECT_EQ(bytes.size(), 2'500'000u);
+}
+
+// Read whole, a source of unknown length takes a buffer that grows with what
+// arrives from a first step of 64 KiB: a small RLE picture from a pipe costs
+// no megabyte.
+TEST_F(ReplacingFileTest, ReadAllOfUnknownLengthStartsSmall) {
+    const test::Bytes data = test::pattern(100, 1);
+    ByteSource source = memory_source(data);
+    source.remaining.reset();
+    ByteBuffer bytes;
+    ReadResult result{};
+    {
+        const test::AllocationWatch watch;
+        result = read_all(source, bytes);
+    }
+    EXPECT_EQ(result, ReadResult::Complete);
+    EXPECT_EQ(test::bytes_of(bytes), data);
+    EXPECT_LE(test::largest_allocation(), std::size_t{64} << 10);
 }
 
 TEST_F(ReplacingFileTest, ExclusiveOpeningNeverTouchesAnExistingFile) {

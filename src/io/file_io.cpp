@@ -128,9 +128,10 @@ std::optional<std::uint64_t> remaining_file_bytes(std::FILE* file) {
     return static_cast<std::uint64_t>(end - start);
 }
 
-// The step in which a source of unknown length is read, so that a claim of
-// gigabytes costs at most about this much before the source runs out.
-constexpr std::size_t unknown_length_step = std::size_t{1} << 20;
+// The first step in which a source of unknown length is read (later steps
+// double), so that a claim of gigabytes costs at most about this much before
+// the source runs out, and a small file from a pipe takes a small buffer.
+constexpr std::size_t unknown_length_step = std::size_t{64} << 10;
 
 // Moves up to `count` bytes from the source to `into`; fewer only at its end
 // or on a read error.

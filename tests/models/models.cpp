@@ -533,14 +533,12 @@ std::optional<RgbaPicture> read_png(std::span<const std::uint8_t> file) {
                 return std::nullopt;
             }
         } else if ((name == "PLTE" || name == "tRNS") && data_seen) {
-            // Too late to apply to the pixels: libpng passes over them.
+            return std::nullopt;  // after the data: not a file this reading is for
         } else if (name == "PLTE") {
-            // One palette a file, as the format allows and libpng insists.
             if (!palette.empty() || length % 3 != 0 || length == 0 || length > 768) return std::nullopt;
             for (std::uint32_t i = 0; i < length; i += 3) palette.push_back({data[i], data[i + 1], data[i + 2], 255});
-        } else if (name == "tRNS" && transparency_seen) {
-            // A second one: libpng keeps the first.
         } else if (name == "tRNS") {
+            if (transparency_seen) return std::nullopt;
             transparency_seen = true;
             if (type == 3) {
                 if (length > palette.size()) return std::nullopt;

@@ -112,8 +112,13 @@ Picture text_line(std::span<const std::uint8_t> table, std::span<const std::uint
 // A PNG decoded the plain way (zlib for the compressed data, everything else
 // by hand) to 8-bit red, green, blue and alpha, rows from the top: palettes
 // and tRNS applied, samples below 8 bits scaled to 8 (v x 255 / (2^n - 1)),
-// 16-bit samples cut to their high byte, no gamma. Empty for anything it
-// finds wrong (a bad signature, CRC, filter or size, data that end early).
+// 16-bit samples cut to their high byte, no gamma. It is written for the
+// well-formed PNGs the tests make: every colour type and depth, either
+// interlacing, IDAT split anywhere, one PLTE and one tRNS before the data,
+// and ancillary chunks it passes over. Anything else is empty: a bad
+// signature, CRC, filter or size, data that end early, a chunk twice or out
+// of its place. What libpng makes of such files is checked against libpng's
+// own reading (libpng_reading.h), not against this one.
 struct RgbaPicture {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
