@@ -41,20 +41,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz_check(model::agrees_with_libpng(libpng, picture.width, picture.height, picture.rgba),
                    "the pixels are those of libpng's own reading");
     }
-    RgbaPicture copy;
-    copy.width = picture.width;
-    copy.height = picture.height;
-    copy.rgba = picture.rgba;
+    // The reduction, row by row as --image reduces.
     const Rgb background{data[0 % size], 0x40, 0xc0};
-    const TablePicture plain_table = reduce_picture(std::move(copy), background, false);
-    fuzz_check(plain_table.bgr.size() == std::size_t{3} * picture.width * picture.height, "reduction keeps the size");
-    for (std::size_t pixel = 0; pixel < std::size_t{picture.width} * picture.height; ++pixel) {
-        const std::uint8_t* rgba = &picture.rgba[4 * pixel];
-        fuzz_check(plain_table.bgr[3 * pixel] == composite(rgba[2], rgba[3], background.blue) &&
-                       plain_table.bgr[3 * pixel + 2] == composite(rgba[0], rgba[3], background.red),
-                   "each channel is its composited value");
+    const PictureHead head{picture.width, picture.height, PixelLayout::Rgba};
+    PictureReduction plain_rows = start_reduction(head, background, false);
+    PictureReduction dithered_rows = start_reduction(head, background, true);
+    const std::size_t row_bytes = std::size_t{4} * picture.width;
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+        const std::span<const std::uint8_t> row = std::span(picture.rgba).subspan(row_bytes * y, row_bytes);
+        const std::span<const std::uint8_t> plain_row = reduce_row(plain_rows, row);
+        fuzz_check(plain_row.size() == std::size_t{3} * picture.width, "reduction keeps the size");
+        for (std::size_t x = 0; x < picture.width; ++x) {
+            const std::uint8_t* rgba = &row[4 * x];
+            fuzz_check(plain_row[3 * x] == composite(rgba[0], rgba[3], background.red) &&
+                           plain_row[3 * x + 2] == composite(rgba[2], rgba[3], background.blue),
+                       "each channel is its composited value");
+        }
+        fuzz_check(reduce_row(dithered_rows, row).size() == plain_row.size(), "dithering keeps the size");
     }
-    const TablePicture dithered = reduce_picture(std::move(picture), background, true);
-    fuzz_check(dithered.bgr.size() == plain_table.bgr.size(), "dithering keeps the size");
     return 0;
 }

@@ -4,6 +4,7 @@
 // mode run as a user would.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,9 @@ TEST_P(PngReading, GivesEveryPixelAsWritten) {
     EXPECT_EQ(picture.width, content.width);
     EXPECT_EQ(picture.height, content.height);
     EXPECT_EQ(test::bytes_of(picture.rgba), expected_rgba(content));
+    bool transparent = false;
+    for (std::size_t at = 3; at < picture.rgba.size(); at += 4) transparent = transparent || picture.rgba[at] != 255;
+    EXPECT_EQ(picture.has_alpha, transparent);
     // The plain reading of the tests agrees, and so does libpng's own reading,
     // which the fuzz target checks against (its gAMA chunk of 1.0 is not applied).
     const auto plain = model::read_png(file);
@@ -129,6 +133,29 @@ TEST_P(PngReading, GivesEveryPixelAsWritten) {
 INSTANTIATE_TEST_SUITE_P(Pictures, PngReading, testing::ValuesIn(png_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A whole picture through the row reduction, as --image reduces it row by
+// row: red, green and blue of each pixel, rows from the top.
+struct ReducedPicture {
+    std::uint32_t width = 0;
+    std::vector<std::uint8_t> rgb;
+    std::span<const std::uint8_t> row(std::uint32_t y) const {
+        return std::span(rgb).subspan(std::size_t{3} * width * y, std::size_t{3} * width);
+    }
+};
+
+ReducedPicture reduce(const RgbaPicture& picture, Rgb background, bool dither) {
+    PictureReduction reduction =
+        start_reduction(PictureHead{picture.width, picture.height, PixelLayout::Rgba}, background, dither);
+    ReducedPicture reduced{picture.width, {}};
+    const std::size_t row_bytes = std::size_t{4} * picture.width;
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+        const std::span<const std::uint8_t> row =
+            reduce_row(reduction, std::span(picture.rgba).subspan(row_bytes * y, row_bytes));
+        reduced.rgb.insert(reduced.rgb.end(), row.begin(), row.end());
+    }
+    return reduced;
+}
+
 TEST(PictureReduction, TransparencyIsCompositedOverTheBackground) {
     EXPECT_EQ(composite(200, 255, 7), 200);
     EXPECT_EQ(composite(200, 0, 7), 7);
@@ -138,17 +165,20 @@ TEST(PictureReduction, TransparencyIsCompositedOverTheBackground) {
     picture.width = 2;
     picture.height = 1;
     picture.rgba = {10, 20, 30, 255, 10, 20, 30, 0};
-    const TablePicture table = reduce_picture(std::move(picture), Rgb{1, 2, 3}, false);
-    EXPECT_EQ(test::bytes_of(table.bgr), (test::Bytes{30, 20, 10, 3, 2, 1}));
+    EXPECT_EQ(reduce(picture, Rgb{1, 2, 3}, false).rgb, (std::vector<std::uint8_t>{10, 20, 30, 1, 2, 3}));
+    // Rows without alpha are opaque.
+    PictureReduction reduction = start_reduction(PictureHead{2, 1, PixelLayout::Rgb}, Rgb{1, 2, 3}, false);
+    const std::vector<std::uint8_t> rgb = {10, 20, 30, 40, 50, 60};
+    EXPECT_EQ(test::bytes_of(reduce_row(reduction, rgb)), (test::Bytes{10, 20, 30, 40, 50, 60}));
 }
 
 // The mean of the values each level stands for, over a block of a dithered
 // picture.
-double block_mean(const TablePicture& table, std::uint32_t x0, std::uint32_t y0, std::uint32_t size, int channel) {
+double block_mean(const ReducedPicture& table, std::uint32_t x0, std::uint32_t y0, std::uint32_t size, int channel) {
     double sum = 0;
     for (std::uint32_t y = y0; y < y0 + size; ++y) {
         for (std::uint32_t x = x0; x < x0 + size; ++x)
-            sum += level_value(table.row(y)[3 * x + 2 - static_cast<std::uint32_t>(channel)] >> 2);
+            sum += level_value(table.row(y)[3 * x + static_cast<std::uint32_t>(channel)] >> 2);
     }
     return sum / (size * size);
 }
@@ -173,7 +203,7 @@ RgbaPicture filled(std::uint32_t width, std::uint32_t height,
 TEST(PictureReduction, DitheringKeepsTheMeanOfAFlatArea) {
     const Rgb colours[] = {{37, 130, 201}, {2, 254, 129}, {66, 67, 190}};
     for (const Rgb colour : colours) {
-        const TablePicture table = reduce_picture(filled(64, 64, [colour](auto, auto) { return colour; }), Rgb{}, true);
+        const ReducedPicture table = reduce(filled(64, 64, [colour](auto, auto) { return colour; }), Rgb{}, true);
         const std::uint8_t wanted[] = {colour.red, colour.green, colour.blue};
         for (int channel = 0; channel < 3; ++channel) {
             EXPECT_NEAR(block_mean(table, 0, 0, 64, channel), wanted[channel], 1.0)
@@ -190,8 +220,8 @@ TEST(PictureReduction, DitheringShowsASmoothGradientWithoutBands) {
         const auto value = static_cast<std::uint8_t>(100 + x * 25 / 1023);
         return Rgb{value, value, value};
     };
-    const TablePicture dithered = reduce_picture(filled(1024, 32, gradient), Rgb{}, true);
-    const TablePicture plain = reduce_picture(filled(1024, 32, gradient), Rgb{}, false);
+    const ReducedPicture dithered = reduce(filled(1024, 32, gradient), Rgb{}, true);
+    const ReducedPicture plain = reduce(filled(1024, 32, gradient), Rgb{}, false);
     double worst_dithered = 0;
     double worst_plain = 0;
     for (std::uint32_t x0 = 0; x0 + 16 <= 1024; x0 += 16) {
@@ -199,7 +229,7 @@ TEST(PictureReduction, DitheringShowsASmoothGradientWithoutBands) {
         for (std::uint32_t x = x0; x < x0 + 16; ++x) source += gradient(x, 0).red;
         source /= 16;
         worst_dithered = std::max(worst_dithered, std::abs(block_mean(dithered, x0, 16, 16, 0) - source));
-        worst_plain = std::max(worst_plain, std::abs(level_value(plain.row(16)[3 * x0 + 2] >> 2) - source));
+        worst_plain = std::max(worst_plain, std::abs(level_value(plain.row(16)[3 * x0] >> 2) - source));
     }
     EXPECT_LT(worst_dithered, 1.0);
     EXPECT_GT(worst_plain, 2.0);  // the bands the dithering removes

@@ -1,6 +1,7 @@
 // What the font job and the table writers allocate, whatever a header claims:
-// a font costs its file and at most 130 records of the largest size, and the
-// writers never hold more than one output block, however long the table.
+// a font costs its file and at most 130 records of the largest size, the
+// writers never hold more than one output block, however long the table, and
+// --image holds a few rows of a picture, however tall.
 // (The BMP loader's own bounds are in bmp_memory_test.)
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "font/glyph_packer.h"
 #include "bmp/bmp.h"
 #include "image/image_job.h"
+#include "image/image_file_job.h"
 #include "image/image_table.h"
 #include "fixtures.h"
 #include "run_program.h"
@@ -168,5 +170,105 @@ TEST(WriterMemory, ImageWriterHoldsOneBlockForTheWidestRows) {
     }
     EXPECT_LE(test::largest_allocation(), text_output_block);
 }
+
+// --- --image ----------------------------------------------------------------------
+
+// Pictures of 1024 pixels a row and any height, whose RGBA would take 4 KiB a
+// row: PNG (not interlaced) and BMP of the kinds people have.
+struct TallPicture {
+    const char* name;
+    test::Bytes (*file)(std::uint32_t height);
+    bool dither;
+};
+
+std::ostream& operator<<(std::ostream& out, const TallPicture& c) {
+    return out << c.name;
+}
+
+constexpr std::uint32_t tall_width = 1024;
+
+// Pixel values that vary along and across the rows.
+std::uint16_t sample(std::uint32_t x, std::uint32_t y, std::uint32_t c, std::uint32_t top) {
+    return static_cast<std::uint16_t>((x * 7 + y * 3 + c * 50 + x * y / 64) % (top + 1));
+}
+
+test::Bytes png_of(std::uint32_t height, int colour_type, int bit_depth, std::uint32_t channels) {
+    test::PngContent content;
+    content.width = tall_width;
+    content.height = height;
+    content.colour_type = colour_type;
+    content.bit_depth = bit_depth;
+    const auto top = static_cast<std::uint32_t>((1 << bit_depth) - 1);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < tall_width; ++x) {
+            for (std::uint32_t c = 0; c < channels; ++c) content.samples.push_back(sample(x, y, c, top));
+        }
+    }
+    return test::encode_png(content);
+}
+
+test::Bytes bmp_of(std::uint32_t height, const test::BmpEncoding& encoding) {
+    test::RgbaPicture picture{tall_width, height, {}};
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < tall_width; ++x) {
+            const test::Rgba colour =
+                encoding.palette.empty()
+                    ? test::Rgba{std::uint8_t(sample(x, y, 0, 255)), std::uint8_t(sample(x, y, 1, 255)),
+                                 std::uint8_t(sample(x, y, 2, 255)), std::uint8_t(sample(x, y, 3, 255))}
+                    : encoding.palette[(x / 37 + y) % encoding.palette.size()];
+            picture.pixels.push_back(colour);
+        }
+    }
+    return test::encode_bmp(picture, encoding).bytes();
+}
+
+const TallPicture tall_pictures[] = {
+    {"OneBitGreyPng", [](std::uint32_t h) { return png_of(h, 0, 1, 1); }, false},
+    {"RgbaPngDithered", [](std::uint32_t h) { return png_of(h, 6, 8, 4); }, true},
+    {"BottomUpBmp", [](std::uint32_t h) { return test::bmp_file(tall_width, h, 24).bytes(); }, false},
+    {"AlphaBitFieldBmp",
+     [](std::uint32_t h) {
+         return bmp_of(h, {124, 32, 3, false, {0xff0000, 0xff00, 0xff, 0xff000000}, {}});
+     },
+     true},
+    {"Rle8Bmp",
+     [](std::uint32_t h) {
+         return bmp_of(h, {40, 8, 1, false, {}, {{200, 10, 10, 255}, {10, 200, 10, 255}, {10, 10, 200, 255}}});
+     },
+     false},
+};
+
+// The most the --image job holds at once converting `file` (beyond the file
+// itself), the table going to a sink that keeps nothing.
+std::size_t conversion_peak(const test::Bytes& file, bool dither) {
+    ImageFileOptions options;
+    options.dither = dither;
+    ImageConversion conversion;
+    JobReport report;
+    JobResult result = JobResult::Done;
+    std::size_t peak = 0;
+    {
+        const test::AllocationWatch watch;
+        result = convert_image_bytes(file, "tall", options, discarding_sink(), conversion, report);
+        peak = test::peak_allocation();
+    }
+    EXPECT_EQ(result, JobResult::Done) << report.reason;
+    return peak;
+}
+
+class PictureMemory : public testing::TestWithParam<TallPicture> {};
+
+// Each row goes from the reader through the reduction into the table as it
+// is decoded: 1024 rows hold what 8 rows hold, far below the picture's 4 MiB
+// in RGBA (an RLE BMP notes where each row's codes begin, 16 bytes a row).
+TEST_P(PictureMemory, FollowsTheRowsNotTheHeight) {
+    const std::size_t short_peak = conversion_peak(GetParam().file(8), GetParam().dither);
+    const std::size_t tall_peak = conversion_peak(GetParam().file(1024), GetParam().dither);
+    EXPECT_LT(tall_peak, text_output_block + std::size_t{256} * 1024);
+    EXPECT_LT(tall_peak, short_peak + std::size_t{32} * 1024) << "8 rows: " << short_peak;
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageJob, PictureMemory, testing::ValuesIn(tall_pictures),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Decoding any common BMP variant to RGBA (see bmp_picture.h): the headers,
 // masks and palette are read a region at a time through the byte source and
-// checked before any of their numbers sizes a buffer; then the pixel data
-// are decoded into the picture, stored row by stored row.
+// checked before any of their numbers sizes a buffer; then the pixel data are
+// taken whole and checked (RLE codes walked to their end), and only then
+// decoded, a row at a time from the top.
 #include "bmp/bmp_picture.h"
 
 #include <algorithm>
@@ -333,70 +334,95 @@ BmpStatus read_palette(ByteSource& source, const PictureHeader& header, PictureL
     return BmpStatus::Success;
 }
 
-// The picture row that stored row `stored` holds.
-std::uint32_t picture_row(const PictureLayout& layout, std::uint32_t stored) {
-    return layout.top_down ? stored : layout.height - 1 - stored;
-}
-
-// The bytes of picture row `row` in `rgba`.
-std::span<std::uint8_t> rgba_row(std::span<std::uint8_t> rgba, const PictureLayout& layout, std::uint32_t row) {
-    const std::size_t row_bytes = std::size_t{layout.width} * 4;
-    return rgba.subspan(row * row_bytes, row_bytes);
+// The stored row that holds picture row `row` (0 the top); the same mapping
+// gives the picture row of a stored row.
+std::uint32_t stored_row(const PictureLayout& layout, std::uint32_t row) {
+    return layout.top_down ? row : layout.height - 1 - row;
 }
 
 void put_index(std::span<std::uint8_t> out, std::uint32_t x, const PictureLayout& layout, std::uint32_t index) {
     std::copy_n(&layout.palette[4 * std::size_t{index}], 4, &out[4 * std::size_t{x}]);
 }
 
-// Uncompressed rows, each `stride` bytes, into the picture.
-void decode_rows(std::span<const std::uint8_t> rows, std::uint64_t stride, const PictureLayout& layout,
-                 std::span<std::uint8_t> rgba) {
+// One uncompressed stored row into `out`, 4 bytes a pixel.
+void decode_row(std::span<const std::uint8_t> row, const PictureLayout& layout, std::span<std::uint8_t> out) {
     const std::uint32_t depth = layout.depth;
-    for (std::uint32_t stored = 0; stored < layout.height; ++stored) {
-        const std::span<const std::uint8_t> row = rows.subspan(static_cast<std::size_t>(stride * stored));
-        const std::span<std::uint8_t> out = rgba_row(rgba, layout, picture_row(layout, stored));
-        if (depth <= 8) {
-            // Pixels fill a byte from its most significant bits.
-            const std::uint32_t index_mask = (1u << depth) - 1;
-            for (std::uint32_t x = 0; x < layout.width; ++x) {
-                const std::uint64_t bit = std::uint64_t{x} * depth;
-                const auto shift = static_cast<std::uint32_t>(8 - depth - bit % 8);
-                put_index(out, x, layout, (row[static_cast<std::size_t>(bit / 8)] >> shift) & index_mask);
-            }
-            continue;
-        }
-        const std::size_t pixel_bytes = depth / 8u;
-        if (layout.compression == 0 && depth >= 24) {
-            // Blue, green, red bytes (and a fourth byte, ignored): the common
-            // case, taken without masks.
-            const std::uint8_t* pixel = row.data();
-            for (std::uint32_t x = 0; x < layout.width; ++x, pixel += pixel_bytes) {
-                const std::size_t at = 4 * std::size_t{x};
-                out[at] = pixel[2];
-                out[at + 1] = pixel[1];
-                out[at + 2] = pixel[0];
-                out[at + 3] = 255;
-            }
-            continue;
-        }
+    if (depth <= 8) {
+        // Pixels fill a byte from its most significant bits.
+        const std::uint32_t index_mask = (1u << depth) - 1;
         for (std::uint32_t x = 0; x < layout.width; ++x) {
-            const std::uint32_t pixel = read_le(row.subspan(x * pixel_bytes, pixel_bytes));
-            for (std::size_t channel = 0; channel < 4; ++channel) {
-                out[4 * std::size_t{x} + channel] = channel_value(layout.channels[channel], pixel);
-            }
+            const std::uint64_t bit = std::uint64_t{x} * depth;
+            const auto shift = static_cast<std::uint32_t>(8 - depth - bit % 8);
+            put_index(out, x, layout, (row[static_cast<std::size_t>(bit / 8)] >> shift) & index_mask);
+        }
+        return;
+    }
+    const std::size_t pixel_bytes = depth / 8u;
+    if (layout.compression == 0 && depth >= 24) {
+        // Blue, green, red bytes (and a fourth byte, ignored): the common
+        // case, taken without masks.
+        const std::uint8_t* pixel = row.data();
+        for (std::uint32_t x = 0; x < layout.width; ++x, pixel += pixel_bytes) {
+            const std::size_t at = 4 * std::size_t{x};
+            out[at] = pixel[2];
+            out[at + 1] = pixel[1];
+            out[at + 2] = pixel[0];
+            out[at + 3] = 255;
+        }
+        return;
+    }
+    for (std::uint32_t x = 0; x < layout.width; ++x) {
+        const std::uint32_t pixel = read_le(row.subspan(x * pixel_bytes, pixel_bytes));
+        for (std::size_t channel = 0; channel < 4; ++channel) {
+            out[4 * std::size_t{x} + channel] = channel_value(layout.channels[channel], pixel);
         }
     }
 }
 
-// RLE8 or RLE4 data into a picture that starts all transparent.
-BmpStatus decode_rle(std::span<const std::uint8_t> data, const PictureLayout& layout, std::span<std::uint8_t> rgba,
-                     std::string& reason) {
+// A writer that declares an alpha channel and leaves it 0 in every pixel
+// means an opaque picture: the alpha channel is then dropped. Returns whether
+// any pixel is not fully opaque.
+bool settle_alpha(std::span<const std::uint8_t> rows, std::uint64_t stride, PictureLayout& layout) {
+    if (!layout.alpha_read) return false;
+    const std::size_t pixel_bytes = layout.depth / 8u;
+    bool any_alpha = false;
+    bool all_clear = true;
+    for (std::uint32_t stored = 0; stored < layout.height; ++stored) {
+        const std::span<const std::uint8_t> row = rows.subspan(static_cast<std::size_t>(stride * stored));
+        for (std::uint32_t x = 0; x < layout.width; ++x) {
+            const std::uint8_t alpha =
+                channel_value(layout.channels[3], read_le(row.subspan(x * pixel_bytes, pixel_bytes)));
+            any_alpha = any_alpha || alpha != 255;
+            all_clear = all_clear && alpha == 0;
+        }
+    }
+    if (!all_clear) return any_alpha;
+    layout.channels[3] = make_channel(0, 255);
+    return false;
+}
+
+// A place in RLE data: the next code, and the pixel it paints.
+struct RleCursor {
+    std::size_t at = 0;
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;  // the stored row, from the bottom
+};
+
+// Walks RLE8 or RLE4 codes from `cursor` to the end of the bitmap, checking
+// each. Every run of pixels goes to paint(x, count, index_of), index_of(i)
+// being the palette index of its i-th pixel; every move to another row (or,
+// after the last row, an end of line) to enter(cursor), which stops the walk
+// by returning false. Pixels the codes pass over are left alone.
+template <typename Paint, typename Enter>
+BmpStatus walk_rle(std::span<const std::uint8_t> data, const PictureLayout& layout, RleCursor cursor, Paint&& paint,
+                   Enter&& enter, std::string& reason) {
     const bool rle8 = layout.compression == compression_rle8;
     const std::string kind = rle8 ? "RLE8 " : "RLE4 ";
     const std::uint32_t width = layout.width;
     const std::uint32_t height = layout.height;
-    std::uint32_t x = 0;
-    std::uint32_t y = 0;  // the stored row, from the bottom
+    std::size_t& at = cursor.at;
+    std::uint32_t& x = cursor.x;
+    std::uint32_t& y = cursor.y;
     // Where `count` pixels from (x, y) would leave the picture; "" if they fit.
     const auto overrun = [&](std::uint32_t count) -> std::string {
         if (y >= height) return " after the last row";
@@ -405,7 +431,6 @@ BmpStatus decode_rle(std::span<const std::uint8_t> data, const PictureLayout& la
         }
         return "";
     };
-    std::size_t at = 0;
     for (;;) {
         if (data.size() - at < 2) {
             // Writers that leave out the end-of-bitmap code after the last
@@ -421,15 +446,14 @@ BmpStatus decode_rle(std::span<const std::uint8_t> data, const PictureLayout& la
             if (const std::string where = overrun(count); !where.empty()) {
                 return refuse(reason, BmpStatus::MalformedFile, kind + "run of " + number(count) + " pixels" + where);
             }
-            const std::span<std::uint8_t> out = rgba_row(rgba, layout, picture_row(layout, y));
-            for (std::uint32_t i = 0; i < count; ++i, ++x) {
-                put_index(out, x, layout, rle8 ? value : (i % 2 == 0 ? value >> 4 : value & 0xfu));
-            }
+            paint(x, count, [&](std::uint32_t i) { return rle8 ? value : (i % 2 == 0 ? value >> 4 : value & 0xfu); });
+            x += count;
             continue;
         }
         if (value == 0) {  // end of line
             x = 0;
             if (y < height) ++y;
+            if (!enter(cursor)) return BmpStatus::Success;
             continue;
         }
         if (value == 1) return BmpStatus::Success;  // end of bitmap
@@ -447,6 +471,7 @@ BmpStatus decode_rle(std::span<const std::uint8_t> data, const PictureLayout& la
             }
             x += right;
             y += up;
+            if (up != 0 && !enter(cursor)) return BmpStatus::Success;
             continue;
         }
         // An absolute run of `value` indices, padded to a whole number of
@@ -461,39 +486,77 @@ BmpStatus decode_rle(std::span<const std::uint8_t> data, const PictureLayout& la
             return refuse(reason, BmpStatus::MalformedFile,
                           kind + "data end inside an absolute run of " + number(value) + " pixels");
         }
-        const std::span<std::uint8_t> out = rgba_row(rgba, layout, picture_row(layout, y));
-        for (std::uint32_t i = 0; i < value; ++i, ++x) {
-            const std::uint32_t byte = data[at + (rle8 ? i : i / 2)];
-            put_index(out, x, layout, rle8 ? byte : (i % 2 == 0 ? byte >> 4 : byte & 0xfu));
-        }
+        const std::span<const std::uint8_t> indices = data.subspan(at, bytes);
+        paint(x, value, [&](std::uint32_t i) {
+            const std::uint32_t byte = indices[rle8 ? i : i / 2];
+            return rle8 ? byte : (i % 2 == 0 ? byte >> 4 : byte & 0xfu);
+        });
+        x += value;
         at += padded;
     }
 }
 
-// A writer that declares an alpha channel and leaves it 0 everywhere means an
-// opaque picture.
-void settle_alpha(BmpPicture& picture, bool alpha_read) {
-    const std::span<std::uint8_t> rgba(picture.rgba);
-    bool any_alpha = false;
-    bool all_clear = true;
-    for (std::size_t at = 3; at < rgba.size(); at += 4) {
-        any_alpha = any_alpha || rgba[at] != 255;
-        all_clear = all_clear && rgba[at] == 0;
-    }
-    if (alpha_read && all_clear) {
-        for (std::size_t at = 3; at < rgba.size(); at += 4) rgba[at] = 255;
-        any_alpha = false;
-    }
-    picture.has_alpha = any_alpha;
+// Where a stored row's RLE codes begin: the offset of its first code and the
+// column it paints from. A row that no code begins (passed over by a delta,
+// or after the end of the bitmap) is all transparent.
+constexpr std::size_t no_codes = SIZE_MAX;
+struct RleRowStart {
+    std::size_t at = no_codes;
+    std::uint32_t x = 0;
+};
+
+// Checks the RLE data to their end, noting where each stored row's codes
+// begin, and counts the pixels they paint.
+BmpStatus index_rle(std::span<const std::uint8_t> data, const PictureLayout& layout, std::vector<RleRowStart>& rows,
+                    std::uint64_t& painted, std::string& reason) {
+    rows.assign(layout.height, RleRowStart{});
+    rows[0] = RleRowStart{0, 0};
+    painted = 0;
+    return walk_rle(
+        data, layout, RleCursor{}, [&painted](std::uint32_t, std::uint32_t count, auto) { painted += count; },
+        [&rows, &layout](const RleCursor& cursor) {
+            if (cursor.y < layout.height) rows[cursor.y] = RleRowStart{cursor.at, cursor.x};
+            return true;
+        },
+        reason);
 }
 
-// The bytes a picture of this size takes, or nothing when no buffer can
-// address them (a 32-bit system).
-bool picture_bytes(const PictureLayout& layout, const ByteBuffer& rgba, std::size_t& bytes) {
-    const std::uint64_t wanted = std::uint64_t{layout.width} * layout.height * 4;
-    if (wanted > rgba.max_size()) return false;
-    bytes = static_cast<std::size_t>(wanted);
-    return true;
+// Stored row `stored` of checked RLE data into `out`, 4 bytes a pixel, from
+// where its codes begin to where they leave it.
+void paint_rle_row(std::span<const std::uint8_t> data, const PictureLayout& layout, const RleRowStart& start,
+                   std::uint32_t stored, std::span<std::uint8_t> out) {
+    std::fill(out.begin(), out.end(), std::uint8_t{0});
+    if (start.at == no_codes) return;
+    std::string unused;  // the data have passed every check
+    walk_rle(
+        data, layout, RleCursor{start.at, start.x, stored},
+        [&](std::uint32_t x, std::uint32_t count, auto index_of) {
+            for (std::uint32_t i = 0; i < count; ++i) put_index(out, x + i, layout, index_of(i));
+        },
+        [](const RleCursor&) { return false; }, unused);
+}
+
+// The next `count` bytes of `source`: a memory source's own bytes, or read
+// from a file into `storage`. As with read_bytes, nothing is allocated for
+// bytes that cannot arrive.
+ReadResult take_bytes(ByteSource& source, std::uint64_t count, ByteBuffer& storage,
+                      std::span<const std::uint8_t>& bytes) {
+    if (source.file != nullptr) {
+        const ReadResult got = read_bytes(source, storage, count);
+        bytes = storage;
+        return got;
+    }
+    if (source.memory.size() < count) return ReadResult::Short;
+    bytes = source.memory.first(static_cast<std::size_t>(count));
+    return skip_bytes(source, count);
+}
+
+// Everything the source still holds, in the same way.
+ReadResult take_rest(ByteSource& source, ByteBuffer& storage, std::span<const std::uint8_t>& bytes) {
+    if (source.file == nullptr) return take_bytes(source, source.memory.size(), storage, bytes);
+    const ReadResult got = read_all(source, storage);
+    bytes = storage;
+    return got;
 }
 
 // RLE pictures larger than this need data in proportion to their pixels:
@@ -502,16 +565,19 @@ bool picture_bytes(const PictureLayout& layout, const ByteBuffer& rgba, std::siz
 constexpr std::uint64_t rle_pixels_whatever_the_data = std::uint64_t{1} << 24;
 constexpr std::uint64_t rle_pixels_per_data_byte = 256;
 
-BmpStatus read_pixels(ByteSource& source, const PictureLayout& layout, BmpPicture& picture, std::string& reason) {
-    std::size_t bytes = 0;
-    if (!picture_bytes(layout, picture.rgba, bytes)) {
-        return refuse(reason, BmpStatus::NoMemory, "no memory for the picture");
-    }
-    if (is_rle(layout.compression)) {
+// Takes and checks the pixel data, then hands the picture to `sink` a row at
+// a time from the top.
+BmpStatus read_pixels(ByteSource& source, PictureLayout& layout, const PictureSink& sink, bool& has_alpha,
+                      std::string& reason) {
+    ByteBuffer storage;
+    std::span<const std::uint8_t> data;
+    const bool rle = is_rle(layout.compression);
+    std::vector<RleRowStart> rle_rows;
+    std::uint64_t stride = 0;
+    if (rle) {
         // The data run to their end-of-bitmap code, wherever the file's size
         // fields say they end.
-        ByteBuffer data;
-        if (const ReadResult got = read_all(source, data); got != ReadResult::Complete) {
+        if (const ReadResult got = take_rest(source, storage, data); got != ReadResult::Complete) {
             return region_refusal(got, reason, "its RLE data");
         }
         const std::uint64_t pixels = std::uint64_t{layout.width} * layout.height;
@@ -523,23 +589,34 @@ BmpStatus read_pixels(ByteSource& source, const PictureLayout& layout, BmpPictur
                               " pixels is read only with at least a byte of data for every " +
                               std::to_string(rle_pixels_per_data_byte) + " pixels");
         }
-        picture.rgba.assign(bytes, 0);
-        return decode_rle(data, layout, picture.rgba, reason);
+        std::uint64_t painted = 0;
+        if (const BmpStatus status = index_rle(data, layout, rle_rows, painted, reason); status != BmpStatus::Success) {
+            return status;
+        }
+        has_alpha = painted < pixels;
+    } else {
+        stride = bmp_padded_row_bytes(layout.width, layout.depth);
+        const std::uint64_t rows_bytes = stride * layout.height;
+        if (const ReadResult got = take_bytes(source, rows_bytes, storage, data); got != ReadResult::Complete) {
+            return region_refusal(got, reason, "its pixel rows of " + std::to_string(rows_bytes) + " bytes");
+        }
+        has_alpha = settle_alpha(data, stride, layout);
     }
-    // Read before the picture is allocated, so that rows the source cannot
-    // supply cost nothing.
-    const std::uint64_t stride = bmp_padded_row_bytes(layout.width, layout.depth);
-    const std::uint64_t rows_bytes = stride * layout.height;
-    ByteBuffer rows;
-    if (const ReadResult got = read_bytes(source, rows, rows_bytes); got != ReadResult::Complete) {
-        return region_refusal(got, reason, "its pixel rows of " + std::to_string(rows_bytes) + " bytes");
+    sink.begin(PictureHead{layout.width, layout.height, PixelLayout::Rgba});
+    ByteBuffer row(std::size_t{4} * layout.width);
+    for (std::uint32_t y = 0; y < layout.height; ++y) {
+        const std::uint32_t stored = stored_row(layout, y);
+        if (rle) {
+            paint_rle_row(data, layout, rle_rows[stored], stored, row);
+        } else {
+            decode_row(data.subspan(static_cast<std::size_t>(stride * stored)), layout, row);
+        }
+        sink.row(row);
     }
-    picture.rgba.resize(bytes);
-    decode_rows(rows, stride, layout, picture.rgba);
     return BmpStatus::Success;
 }
 
-BmpStatus read_picture(ByteSource& source, BmpPicture& picture, std::string& reason) {
+BmpStatus read_picture(ByteSource& source, const PictureSink& sink, bool& has_alpha, std::string& reason) {
     ByteBuffer head;
     PictureHeader header;
     PictureLayout layout;
@@ -570,13 +647,7 @@ BmpStatus read_picture(ByteSource& source, BmpPicture& picture, std::string& rea
                             "pixel offset " + number(header.pixel_offset) + " lies past the end of the file")
                    : region_refusal(got, reason, "the bytes before the pixel data");
     }
-    if (const BmpStatus status = read_pixels(source, layout, picture, reason); status != BmpStatus::Success) {
-        return status;
-    }
-    picture.width = layout.width;
-    picture.height = layout.height;
-    settle_alpha(picture, layout.alpha_read);
-    return BmpStatus::Success;
+    return read_pixels(source, layout, sink, has_alpha, reason);
 }
 
 BmpStatus out_of_memory(std::string& reason) noexcept {
@@ -588,22 +659,43 @@ BmpStatus out_of_memory(std::string& reason) noexcept {
     return BmpStatus::NoMemory;
 }
 
-}  // namespace
-
-BmpStatus bmp_read_picture(ByteSource& source, BmpPicture& picture, std::string& reason) {
+// Runs `read`, with no memory for anything it allocates (or a sink it feeds)
+// as NoMemory, and sets the module's last status to the result.
+template <typename Read>
+BmpStatus guarded(std::string& reason, Read&& read) {
     BmpStatus status = BmpStatus::NoMemory;
-    // The old picture goes first, so that its memory is free for the new one.
-    picture = BmpPicture{};
     reason.clear();
     try {
-        status = read_picture(source, picture, reason);
+        status = read();
     } catch (const std::bad_alloc&) {
         status = out_of_memory(reason);
     } catch (const std::length_error&) {
         status = out_of_memory(reason);
     }
-    if (status != BmpStatus::Success) picture = BmpPicture{};
     bmp_set_status(status);
+    return status;
+}
+
+}  // namespace
+
+BmpStatus bmp_read_picture_rows(ByteSource& source, const PictureSink& sink, bool& has_alpha, std::string& reason) {
+    has_alpha = false;
+    const BmpStatus status = guarded(reason, [&] { return read_picture(source, sink, has_alpha, reason); });
+    if (status != BmpStatus::Success) has_alpha = false;
+    return status;
+}
+
+BmpStatus bmp_read_picture(ByteSource& source, BmpPicture& picture, std::string& reason) {
+    // The old picture goes first, so that its memory is free for the new one.
+    picture = BmpPicture{};
+    bool has_alpha = false;
+    const BmpStatus status =
+        guarded(reason, [&] { return read_picture(source, gather_picture(picture), has_alpha, reason); });
+    if (status != BmpStatus::Success) {
+        picture = BmpPicture{};
+        return status;
+    }
+    picture.has_alpha = has_alpha;
     return status;
 }
 

@@ -107,22 +107,33 @@
 // -- Memory ------------------------------------------------------------------------
 //
 // Nothing is allocated for a region the source cannot supply: uncompressed rows
-// are read through read_bytes, which refuses a claim past a known length at
-// once (and reads a source of unknown length in growing steps) before the
-// picture is allocated. RLE data may legitimately paint a picture larger than
+// are taken through read_bytes, which refuses a claim past a known length at
+// once (and reads a source of unknown length in growing steps). The pixel data
+// are taken whole before the first row is decoded, and every RLE code is
+// checked first, so that a broken file gives its refusal before any row:
+// from a memory source they are read where they lie, from a file into one
+// buffer. Rows are then decoded one at a time from the top into a row of 4
+// bytes a pixel; an RLE picture also notes where each row's codes begin (16
+// bytes a row), for its codes run from the bottom row up. Memory is that,
+// plus a file's pixel data, plus for bmp_read_picture the picture it gathers
+// (4 bytes a pixel). RLE data may legitimately paint a picture larger than
 // the file: a run of 255 pixels takes two bytes, and the codes that skip
 // pixels (left transparent) take a few bytes however far they skip. A
 // picture of up to 16,777,216 pixels (4096 x 4096, 64 MiB) is read whatever
 // its data; a larger one only with at least a byte of RLE data for every 256
 // pixels, which every picture drawn by runs has, so that a file of a few
-// bytes cannot demand gigabytes (UnsupportedFormat otherwise). Memory is the
-// picture (4 bytes a pixel) plus the file's pixel data.
+// bytes cannot demand gigabytes (UnsupportedFormat otherwise).
 //
 // -- Use ---------------------------------------------------------------------------
 //
-// Both functions set the module's last status (bmp_status) to the one they
-// return. On Success `reason` is empty; on a failure the picture is empty
-// (0 x 0, no bytes). No exception leaves them.
+// bmp_read_picture_rows hands the picture to a sink row by row
+// (picture/picture.h) and tells whether any pixel is transparent, which it
+// knows before the first row; bmp_read_picture gathers the rows into one
+// picture. Every function sets the module's last status (bmp_status) to the
+// one it returns. On Success `reason` is empty; on a failure the picture is
+// empty (0 x 0, no bytes), and the rows a sink was given (none, but for want
+// of memory part way) are to be dropped. They throw nothing of their own,
+// and std::bad_alloc or std::length_error from a sink is NoMemory as well.
 #pragma once
 
 #include <cstdint>
@@ -132,19 +143,20 @@
 #include "bmp/bmp.h"
 #include "io/byte_buffer.h"
 #include "io/file_io.h"
+#include "picture/picture.h"
 
 // The largest width and height read: the device's table holds each in 16 bits.
 inline constexpr std::uint32_t bmp_picture_max_side = 65535;
 
 // A picture decoded from any common BMP variant: 8-bit red, green, blue and
-// alpha for every pixel, rows from the top.
-struct BmpPicture {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    bool has_alpha = false;  // some pixel is not fully opaque
-    ByteBuffer rgba;         // width * height * 4 bytes
-};
+// alpha for every pixel, rows from the top; has_alpha tells whether any pixel
+// is not fully opaque.
+using BmpPicture = RgbaPicture;
 
-// Reads the BMP file from `source`, from its current position.
+// Reads the BMP file from `source`, from its current position, handing its
+// rows to `sink` (RGBA, from the top).
+BmpStatus bmp_read_picture_rows(ByteSource& source, const PictureSink& sink, bool& has_alpha, std::string& reason);
+
+// Reads the BMP file from `source`, from its current position, into `picture`.
 BmpStatus bmp_read_picture(ByteSource& source, BmpPicture& picture, std::string& reason);
 BmpStatus bmp_read_picture_from_memory(std::span<const std::uint8_t> bytes, BmpPicture& picture, std::string& reason);

@@ -2,10 +2,9 @@
 
 #include <cstdio>
 
-#include "bmp/bmp_picture.h"
 #include "image/image_table.h"
+#include "image/picture_reader.h"
 #include "image/picture_reduction.h"
-#include "image/png_reader.h"
 #include "input_file.h"
 #include "io/file_io.h"
 #include "io/output_file.h"
@@ -20,66 +19,43 @@ std::string colour_text(Rgb colour) {
     return text;
 }
 
-bool has_transparency(const RgbaPicture& picture) {
-    for (std::size_t at = 3; at < picture.rgba.size(); at += 4) {
-        if (picture.rgba[at] != 255) return true;
-    }
-    return false;
-}
-
-// Decodes the picture, of whichever kind its first bytes say.
-JobResult decode_picture(std::span<const std::uint8_t> file, RgbaPicture& picture, std::string& kind,
-                         JobReport& report) {
-    std::string problem;
-    if (is_png(file)) {
-        kind = "PNG";
-        switch (read_png(file, picture, problem)) {
-            case PngResult::Read:
-                return JobResult::Done;
-            case PngResult::NoMemory:
-                return job_failed(report, JobResult::NoMemory, problem);
-            case PngResult::Refused:
-                break;
-        }
-        return job_failed(report, JobResult::InvalidPicture, "not a PNG picture basconst can read: " + problem);
-    }
-    if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
-        kind = "BMP";
-        BmpPicture bmp;
-        switch (bmp_read_picture_from_memory(file, bmp, problem)) {
-            case BmpStatus::Success:
-                picture.width = bmp.width;
-                picture.height = bmp.height;
-                picture.rgba = std::move(bmp.rgba);
-                return JobResult::Done;
-            case BmpStatus::NoMemory:
-                return job_failed(report, JobResult::NoMemory, "no memory for the picture: " + problem);
-            default:
-                break;
-        }
-        return job_failed(report, JobResult::InvalidPicture, "not a BMP picture basconst can read: " + problem);
-    }
-    return job_failed(report, JobResult::InvalidPicture, "not a picture basconst reads: it reads PNG and BMP files");
-}
-
 }  // namespace
 
 JobResult convert_image_bytes(std::span<const std::uint8_t> file, const std::string& constant,
                               const ImageFileOptions& options, const ByteSink& sink, ImageConversion& result,
                               JobReport& report) {
     if (file.empty()) return job_failed(report, JobResult::InvalidPicture, "it is empty");
-    RgbaPicture picture;
-    std::string kind;
-    if (const JobResult read = decode_picture(file, picture, kind, report); read != JobResult::Done) return read;
-    const bool transparent = has_transparency(picture);
-    const TablePicture table = reduce_picture(std::move(picture), options.background, options.dither);
-    report.notes.push_back(kind + ", " + std::to_string(table.width) + " x " + std::to_string(table.height) +
-                           " pixels" + (transparent ? ", transparency over " + colour_text(options.background) : "") +
-                           (options.dither ? ", dithered" : ""));
-    result.flash = image_table_in_flash(table.width, table.height);
+    // Each row goes from the reader through the reduction into the table as
+    // it is decoded: the picture is never held whole.
     TextOutput out = text_output_open(sink);
-    const bool whole = write_image_table(
-        table.width, table.height, [&table](std::uint32_t y) { return table.row(y); }, constant, out);
+    PictureHead head;
+    PictureReduction reduction;
+    ImageTableWriter table;
+    bool whole = true;
+    const PictureSink rows{[&](const PictureHead& picture) {
+                               head = picture;
+                               reduction = start_reduction(picture, options.background, options.dither);
+                               table = image_table_begin(out, picture.width, picture.height, constant);
+                           },
+                           [&](std::span<const std::uint8_t> row) {
+                               whole =
+                                   image_table_put_row<ChannelOrder::Rgb>(table, reduce_row(reduction, row)) && whole;
+                           }};
+    PictureReading reading;
+    switch (read_picture(file, rows, reading)) {
+        case PictureResult::Read:
+            break;
+        case PictureResult::NoMemory:
+            return job_failed(report, JobResult::NoMemory, reading.problem);
+        case PictureResult::Refused:
+            return job_failed(report, JobResult::InvalidPicture, reading.problem);
+    }
+    image_table_end(table);
+    report.notes.push_back(reading.kind + ", " + std::to_string(head.width) + " x " + std::to_string(head.height) +
+                           " pixels" +
+                           (reading.has_alpha ? ", transparency over " + colour_text(options.background) : "") +
+                           (options.dither ? ", dithered" : ""));
+    result.flash = image_table_in_flash(head.width, head.height);
     return text_output_flush(out) && whole ? JobResult::Done : JobResult::WriteFailed;
 }
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "image/picture.h"
+#include "picture/picture.h"
 #include "io/byte_sink.h"
 #include "job_result.h"
 
@@ -24,9 +24,11 @@ struct ImageConversion {
 };
 
 // Converts a picture file's bytes (recognised by its first bytes) into the
-// table of the constant `constant`$, sent to `sink` once the picture is
+// table of the constant `constant`$, sent to `sink` as the picture's rows are
 // decoded and reduced (WriteFailed when the sink refuses a block): the
-// summary goes to `report`, and so does the reason of a failure.
+// summary goes to `report`, and so does the reason of a failure. A fault
+// further on in a picture's data can show after part of the table was sent:
+// on any result but Done, what the sink took is to be dropped.
 // convert_image_file and the page in the browser both make their tables here.
 JobResult convert_image_bytes(std::span<const std::uint8_t> file, const std::string& constant,
                               const ImageFileOptions& options, const ByteSink& sink, ImageConversion& result,
@@ -36,6 +38,5 @@ JobResult convert_image_bytes(std::span<const std::uint8_t> file, const std::str
 std::string image_file_output(const std::string& path, const ImageFileOptions& options);
 
 // Converts the picture at `path`, recognised by its first bytes (PNG or BMP).
-// Every check is made before the table is written; it appears whole or not
-// at all. A summary goes to `report`, and so does the reason of a failure.
+// The table appears whole or not at all. A summary goes to `report`, and so does the reason of a failure.
 JobResult convert_image_file(const std::string& path, const ImageFileOptions& options, JobReport& report);

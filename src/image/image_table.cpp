@@ -48,13 +48,16 @@ inline char* put_channel(char* cursor, std::uint8_t channel) {
     return cursor + text_length(word);
 }
 
-// `count` pixels from `pixel` on: red, green and blue of each, stored blue,
-// green, red. With a constant count (a whole line) the loop unrolls.
+// `count` pixels from `pixel` on: red, green and blue of each, stored in
+// `order`. With a constant count (a whole line) the loop unrolls.
+template <ChannelOrder order>
 inline char* put_pixels(char* cursor, const std::uint8_t* pixel, std::uint32_t count) {
+    constexpr std::size_t red = order == ChannelOrder::Rgb ? 0 : 2;
+    constexpr std::size_t blue = 2 - red;
     for (std::uint32_t i = 0; i < count; ++i, pixel += 3) {
-        cursor = put_channel(cursor, pixel[2]);
+        cursor = put_channel(cursor, pixel[red]);
         cursor = put_channel(cursor, pixel[1]);
-        cursor = put_channel(cursor, pixel[0]);
+        cursor = put_channel(cursor, pixel[blue]);
     }
     return cursor;
 }
@@ -78,12 +81,17 @@ bool image_table_in_flash(std::uint32_t width, std::uint32_t height) {
 
 bool write_image_table(const BmpImage& image, std::string_view constant_name, TextOutput& out) {
     if (image.depth != 24) return false;
-    return write_image_table(
-        image.width, image.height, [&image](std::uint32_t y) { return bmp_row(&image, y); }, constant_name, out);
+    ImageTableWriter table = image_table_begin(out, image.width, image.height, constant_name);
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        // A record whose buffer does not match it leaves the table cut short.
+        if (!image_table_put_row<ChannelOrder::Bgr>(table, bmp_row(&image, y))) return false;
+    }
+    image_table_end(table);
+    return true;
 }
 
-bool write_image_table(std::uint32_t width, std::uint32_t height, const ImageRow& row_of,
-                       std::string_view constant_name, TextOutput& out) {
+ImageTableWriter image_table_begin(TextOutput& out, std::uint32_t width, std::uint32_t height,
+                                   std::string_view constant_name) {
     text_output_put(out, image_table_in_flash(width, height) ? "\nconstant flash " : "\nconstant ");
     text_output_put(out, constant_name);
     text_output_put(out, "$ { ");
@@ -92,40 +100,48 @@ bool write_image_table(std::uint32_t width, std::uint32_t height, const ImageRow
     put_size_byte(out, width >> 8, false);
     put_size_byte(out, width, false);
     text_output_put(out, continuation);
+    return ImageTableWriter{&out, width, 0};
+}
 
-    // Rows from the top, walked directly. A line break follows every 6th pixel
-    // of the whole picture, not of the row, so each row is written as the end
-    // of the line the previous row left open, whole lines, and the start of
-    // the next line. Room for a row: at most 9 bytes a pixel, a line break
-    // every 6 pixels and one more, and the byte a channel stores past its text.
+template <ChannelOrder order>
+bool image_table_put_row(ImageTableWriter& table, std::span<const std::uint8_t> row) {
+    // A line break follows every 6th pixel of the whole picture, not of the
+    // row, so each row is written as the end of the line the previous row
+    // left open, whole lines, and the start of the next line. Room for a row:
+    // at most 9 bytes a pixel, a line break every 6 pixels and one more, and
+    // the byte a channel stores past its text.
+    const std::uint32_t width = table.width;
+    if (row.size() < std::size_t{3} * width) return false;
     const std::size_t row_text_limit = std::size_t{width} * 9 + (width / pixels_per_line + 2) * continuation.size() + 1;
-    std::uint32_t line_pixels = 0;  // pixels on the open line
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const std::span<const std::uint8_t> row = row_of(y);
-        if (row.size() < std::size_t{3} * width) return false;  // a record whose buffer does not match it
-        const std::uint8_t* pixel = row.data();
-        std::uint32_t left = width;
-        char* cursor = text_output_reserve(out, row_text_limit);
-        if (line_pixels != 0) {
-            const std::uint32_t count = std::min(left, pixels_per_line - line_pixels);
-            cursor = put_pixels(cursor, pixel, count);
-            pixel += 3 * count;
-            left -= count;
-            line_pixels += count;
-            if (line_pixels == pixels_per_line) {
-                cursor = put_continuation(cursor);
-                line_pixels = 0;
-            }
+    const std::uint8_t* pixel = row.data();
+    std::uint32_t left = width;
+    std::uint32_t& line_pixels = table.line_pixels;
+    char* cursor = text_output_reserve(*table.out, row_text_limit);
+    if (line_pixels != 0) {
+        const std::uint32_t count = std::min(left, pixels_per_line - line_pixels);
+        cursor = put_pixels<order>(cursor, pixel, count);
+        pixel += 3 * count;
+        left -= count;
+        line_pixels += count;
+        if (line_pixels == pixels_per_line) {
+            cursor = put_continuation(cursor);
+            line_pixels = 0;
         }
-        for (; left >= pixels_per_line; left -= pixels_per_line, pixel += 3 * pixels_per_line) {
-            cursor = put_continuation(put_pixels(cursor, pixel, pixels_per_line));
-        }
-        if (left != 0) {
-            cursor = put_pixels(cursor, pixel, left);
-            line_pixels = left;
-        }
-        text_output_advance(out, cursor);
     }
-    text_output_put(out, " }\n");
+    for (; left >= pixels_per_line; left -= pixels_per_line, pixel += 3 * pixels_per_line) {
+        cursor = put_continuation(put_pixels<order>(cursor, pixel, pixels_per_line));
+    }
+    if (left != 0) {
+        cursor = put_pixels<order>(cursor, pixel, left);
+        line_pixels = left;
+    }
+    text_output_advance(*table.out, cursor);
     return true;
+}
+
+template bool image_table_put_row<ChannelOrder::Bgr>(ImageTableWriter&, std::span<const std::uint8_t>);
+template bool image_table_put_row<ChannelOrder::Rgb>(ImageTableWriter&, std::span<const std::uint8_t>);
+
+void image_table_end(ImageTableWriter& table) {
+    text_output_put(*table.out, " }\n");
 }

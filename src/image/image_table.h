@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string_view>
 
@@ -23,10 +22,26 @@ bool image_table_in_flash(std::uint32_t width, std::uint32_t height);
 // filled by hand can be such).
 bool write_image_table(const BmpImage& image, std::string_view constant_name, TextOutput& out);
 
-// Row y (0 the top row) of a picture: blue, green and red of each pixel.
-using ImageRow = std::function<std::span<const std::uint8_t>(std::uint32_t y)>;
+// The same for a picture of any source, written as its rows come.
+// image_table_begin writes the table's opening (its constant and the size);
+// then each row goes to image_table_put_row, the top one first; then
+// image_table_end closes the table.
+struct ImageTableWriter {
+    TextOutput* out = nullptr;
+    std::uint32_t width = 0;
+    std::uint32_t line_pixels = 0;  // pixels on the line the last row left open
+};
 
-// The same for any picture of width x height pixels given row by row: false,
-// with the table cut short, for a row that does not hold the width.
-bool write_image_table(std::uint32_t width, std::uint32_t height, const ImageRow& row, std::string_view constant_name,
-                       TextOutput& out);
+ImageTableWriter image_table_begin(TextOutput& out, std::uint32_t width, std::uint32_t height,
+                                   std::string_view constant_name);
+
+// How a row holds each pixel's channels: blue, green, red as BMP files store
+// them (-b), or red, green, blue.
+enum class ChannelOrder { Bgr, Rgb };
+
+// Writes the next row: 3 x width bytes of 8-bit channels in `order`. False,
+// with nothing written, for a row that does not hold the width.
+template <ChannelOrder order>
+bool image_table_put_row(ImageTableWriter& table, std::span<const std::uint8_t> row);
+
+void image_table_end(ImageTableWriter& table);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -22,59 +21,58 @@ std::uint32_t nearest_level(std::int32_t value) {
 
 }  // namespace
 
-TablePicture reduce_picture(RgbaPicture&& picture, Rgb background, bool dither) {
-    TablePicture table;
-    table.width = picture.width;
-    table.height = picture.height;
-    table.bgr = std::move(picture.rgba);
-    picture = RgbaPicture{};
-    const std::array<std::uint8_t, 3> back = {background.red, background.green, background.blue};
-    const std::size_t width = table.width;
+PictureReduction start_reduction(const PictureHead& head, Rgb background, bool dither) {
+    PictureReduction reduction;
+    reduction.width = head.width;
+    reduction.layout = head.layout;
+    reduction.background = background;
+    reduction.dither = dither;
+    if (dither) {
+        reduction.current.assign(3 * (std::size_t{head.width} + 2), 0);
+        reduction.next.assign(3 * (std::size_t{head.width} + 2), 0);
+    }
+    reduction.rgb.assign(3 * std::size_t{head.width}, 0);
+    return reduction;
+}
+
+std::span<const std::uint8_t> reduce_row(PictureReduction& reduction, std::span<const std::uint8_t> row) {
+    const std::array<std::uint8_t, 3> back = {reduction.background.red, reduction.background.green,
+                                              reduction.background.blue};
+    const std::size_t step = bytes_per_pixel(reduction.layout);
+    const std::size_t width = std::min<std::size_t>(reduction.width, row.size() / step);
+    std::vector<std::int32_t>& current = reduction.current;
+    std::vector<std::int32_t>& next = reduction.next;
+    std::uint8_t* out = reduction.rgb.data();
 
     // Floyd-Steinberg: the error of a pixel goes 7/16 to the right, 3/16 down
     // left, 5/16 down and 1/16 down right. Errors are kept in sixteenths of an
-    // 8-bit step, in integers, so that every build gives the same levels; a
-    // row's errors to come, with a pixel of room on either side.
-    std::vector<std::int32_t> current;
-    std::vector<std::int32_t> next;
-    if (dither) {
-        current.assign(3 * (width + 2), 0);
-        next.assign(3 * (width + 2), 0);
-    }
-    // Pixels are read as 4 bytes and written as 3 in the same buffer: the
-    // write never passes the read.
-    std::uint8_t* pixels = table.bgr.data();
-    std::size_t read = 0;
-    std::size_t written = 0;
-    for (std::uint32_t y = 0; y < table.height; ++y) {
-        for (std::size_t x = 0; x < width; ++x, read += 4, written += 3) {
-            const std::uint8_t alpha = pixels[read + 3];
-            std::array<std::uint8_t, 3> rgb = {pixels[read], pixels[read + 1], pixels[read + 2]};
-            if (alpha != 255) {
-                for (std::size_t c = 0; c < 3; ++c) rgb[c] = composite(rgb[c], alpha, back[c]);
-            }
-            if (dither) {
-                for (std::size_t c = 0; c < 3; ++c) {
-                    const std::size_t at = 3 * (x + 1) + c;
-                    const std::int32_t wanted = rgb[c] * 16 + (current[at] + (current[at] >= 0 ? 8 : -8)) / 16;
-                    const std::uint32_t level = nearest_level(wanted);
-                    const std::int32_t error = wanted - level_value(level) * 16;
-                    current[at + 3] += error * 7;
-                    next[at - 3] += error * 3;
-                    next[at] += error * 5;
-                    next[at + 3] += error;
-                    rgb[c] = static_cast<std::uint8_t>(level << 2);
-                }
-            }
-            pixels[written] = rgb[2];
-            pixels[written + 1] = rgb[1];
-            pixels[written + 2] = rgb[0];
+    // 8-bit step, in integers, so that every build gives the same levels.
+    for (std::size_t x = 0, read = 0; x < width; ++x, read += step, out += 3) {
+        const std::uint8_t alpha = step == 4 ? row[read + 3] : 255;
+        std::array<std::uint8_t, 3> rgb = {row[read], row[read + 1], row[read + 2]};
+        if (alpha != 255) {
+            for (std::size_t c = 0; c < 3; ++c) rgb[c] = composite(rgb[c], alpha, back[c]);
         }
-        if (dither) {
-            std::swap(current, next);
-            std::fill(next.begin(), next.end(), 0);
+        if (reduction.dither) {
+            for (std::size_t c = 0; c < 3; ++c) {
+                const std::size_t at = 3 * (x + 1) + c;
+                const std::int32_t wanted = rgb[c] * 16 + (current[at] + (current[at] >= 0 ? 8 : -8)) / 16;
+                const std::uint32_t level = nearest_level(wanted);
+                const std::int32_t error = wanted - level_value(level) * 16;
+                current[at + 3] += error * 7;
+                next[at - 3] += error * 3;
+                next[at] += error * 5;
+                next[at + 3] += error;
+                rgb[c] = static_cast<std::uint8_t>(level << 2);
+            }
         }
+        out[0] = rgb[0];
+        out[1] = rgb[1];
+        out[2] = rgb[2];
     }
-    table.bgr.resize(written);
-    return table;
+    if (reduction.dither) {
+        std::swap(current, next);
+        std::fill(next.begin(), next.end(), 0);
+    }
+    return reduction.rgb;
 }

@@ -1,12 +1,14 @@
-// A picture made ready for the image table: each pixel composited over a
-// background by its alpha, then every channel reduced to the 6 bits the
-// device shows, plainly or with Floyd-Steinberg dithering.
+// A picture made ready for the image table a row at a time: each pixel
+// composited over a background by its alpha, then every channel reduced to
+// the 6 bits the device shows, plainly or with Floyd-Steinberg dithering.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
-#include "image/picture.h"
+#include "io/byte_buffer.h"
+#include "picture/picture.h"
 
 // Each channel over the background's: (c x a + bg x (255 - a) + 127) / 255.
 constexpr std::uint8_t composite(std::uint8_t channel, std::uint8_t alpha, std::uint8_t background) {
@@ -18,21 +20,30 @@ constexpr std::uint8_t level_value(std::uint32_t level) {
     return static_cast<std::uint8_t>(level << 2 | level >> 4);
 }
 
-// A picture as the image table writer takes it: blue, green and red of every
-// pixel, rows from the top, 3 bytes a pixel without padding.
-struct TablePicture {
+// A reduction under way: what it was asked for, the errors dithering carries
+// from one row to the next, and the row it gives.
+struct PictureReduction {
     std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    ByteBuffer bgr;
-    std::span<const std::uint8_t> row(std::uint32_t y) const {
-        return std::span(bgr).subspan(std::size_t{3} * width * y, std::size_t{3} * width);
-    }
+    PixelLayout layout = PixelLayout::Rgba;
+    Rgb background;
+    bool dither = false;
+    // Floyd-Steinberg's errors for the row being reduced and the one below,
+    // red, green and blue of each pixel, with a pixel of room on either side.
+    std::vector<std::int32_t> current;
+    std::vector<std::int32_t> next;
+    ByteBuffer rgb;  // the reduced row
 };
 
-// `picture`'s pixels, in its own buffer, composited over `background`. Each
-// channel is kept whole for the table's own reduction (the 8-bit value
-// shifted right by two, as -b reduces); or, with `dither`, set to the 6-bit
-// level that Floyd-Steinberg error diffusion chooses, measuring the error
-// against the value each level stands for, and shifted back left, so that
-// the table's reduction gives that level.
-TablePicture reduce_picture(RgbaPicture&& picture, Rgb background, bool dither);
+// A reduction of the picture `head` describes, over `background`, dithered
+// or not.
+PictureReduction start_reduction(const PictureHead& head, Rgb background, bool dither);
+
+// The picture's next row (the top one first; width pixels in the head's
+// layout) ready for the image table: red, green and blue of each pixel,
+// composited over the background. Each channel is kept whole for the table's
+// own reduction (the 8-bit value shifted right by two, as -b reduces); or,
+// with dithering, set to the 6-bit level that Floyd-Steinberg error diffusion
+// chooses, measuring the error against the value each level stands for, and
+// shifted back left, so that the table's reduction gives that level. The row
+// given back holds until the next call.
+std::span<const std::uint8_t> reduce_row(PictureReduction& reduction, std::span<const std::uint8_t> row);

@@ -2,11 +2,11 @@
 
 #include <png.h>
 
-#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -56,12 +56,40 @@ void read_data(png_structp png, png_bytep data, png_size_t length) {
 // chunk is skipped, and a file too short for its claim fails at its end.
 void ignore_warning(png_structp, png_const_charp) {}
 
+// libpng's reading structures, destroyed however the reading ends (an
+// exception from the sink included).
+struct PngReading {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    PngReading() = default;
+    PngReading(const PngReading&) = delete;
+    PngReading& operator=(const PngReading&) = delete;
+    ~PngReading() {
+        if (png != nullptr) png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+    }
+};
+
+// The buffers libpng decodes into: one row, or the whole of an interlaced
+// picture and a pointer to each of its rows. They live in the caller, out of
+// the way of a long jump.
+struct PngBuffers {
+    ByteBuffer pixels;
+    std::vector<png_bytep> rows;
+};
+
+bool any_transparent(std::span<const std::uint8_t> rgba_row) {
+    for (std::size_t at = 3; at < rgba_row.size(); at += 4) {
+        if (rgba_row[at] != 255) return true;
+    }
+    return false;
+}
+
 enum class Step { Done, Refused, NoMemory };
 
 // The part that libpng may leave by a long jump: the objects it fills live
 // in the caller.
-Step decode(png_structp png, png_infop info, PngInput& input, RgbaPicture& picture, std::vector<png_bytep>& rows,
-            std::string& problem) {
+Step decode(png_structp png, png_infop info, PngInput& input, const PictureSink& sink, PngBuffers& buffers,
+            bool& has_alpha, std::string& problem) {
     if (setjmp(png_jmpbuf(png)) != 0) return Step::Refused;
     png_set_read_fn(png, &input, read_data);
     // Sizes are judged here, with the table's limit, not by libpng's own.
@@ -79,42 +107,52 @@ Step decode(png_structp png, png_infop info, PngInput& input, RgbaPicture& pictu
                   " pixels; a table holds at most 65,535 a side";
         return Step::Refused;
     }
-    const std::uint64_t row_bytes =
+    const std::uint64_t file_row_bytes =
         (std::uint64_t{width} * png_get_channels(png, info) * png_get_bit_depth(png, info) + 7) / 8;
-    if ((row_bytes + 1) * height > deflate_max_ratio * input.file.size()) {
+    if ((file_row_bytes + 1) * height > deflate_max_ratio * input.file.size()) {
         problem = "the header claims " + std::to_string(width) + " x " + std::to_string(height) +
                   " pixels, more than the file's " + std::to_string(input.file.size()) + " bytes can hold";
         return Step::Refused;
     }
 
-    // Every colour type to 8-bit RGBA: palettes and grey expanded (their
+    // Every colour type to 8-bit RGB: palettes and grey expanded (their
     // transparency to alpha), 16-bit channels cut to their high byte, grey to
-    // RGB, and an opaque alpha where there is none. No gamma is applied.
+    // RGB. A picture that can be transparent keeps alpha, an opaque one where
+    // the file has none; no gamma is applied.
+    const bool opaque =
+        (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) == 0 && png_get_valid(png, info, PNG_INFO_tRNS) == 0;
+    const PixelLayout layout = opaque ? PixelLayout::Rgb : PixelLayout::Rgba;
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
-    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    if (!opaque) png_set_filler(png, 0xff, PNG_FILLER_AFTER);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != std::size_t{4} * width) png_error(png, "unexpected row layout");
+    const std::size_t row_bytes = bytes_per_pixel(layout) * width;
+    if (png_get_rowbytes(png, info) != row_bytes) png_error(png, "unexpected row layout");
 
     try {
-        picture.rgba.resize(std::size_t{4} * width * height);
-        rows.resize(passes > 1 ? height : 1);
+        buffers.pixels.resize(passes > 1 ? row_bytes * height : row_bytes);
+        buffers.rows.resize(passes > 1 ? height : 1);
     } catch (const std::bad_alloc&) {
         return Step::NoMemory;
     }
-    picture.width = width;
-    picture.height = height;
     if (passes > 1) {
         // Interlaced: every pass fills in rows of the whole picture.
-        for (png_uint_32 y = 0; y < height; ++y) rows[y] = picture.rgba.data() + std::size_t{4} * width * y;
-        png_read_image(png, rows.data());
-    } else {
-        // One row at a time, straight into its place.
-        for (png_uint_32 y = 0; y < height; ++y) {
-            png_read_row(png, picture.rgba.data() + std::size_t{4} * width * y, nullptr);
+        for (png_uint_32 y = 0; y < height; ++y) buffers.rows[y] = buffers.pixels.data() + row_bytes * y;
+        png_read_image(png, buffers.rows.data());
+    }
+    sink.begin(PictureHead{width, height, layout});
+    for (png_uint_32 y = 0; y < height; ++y) {
+        std::uint8_t* row = buffers.pixels.data();
+        if (passes > 1) {
+            row += row_bytes * y;
+        } else {
+            png_read_row(png, row, nullptr);
         }
+        const std::span<const std::uint8_t> pixels(row, row_bytes);
+        if (!opaque && !has_alpha) has_alpha = any_transparent(pixels);
+        sink.row(pixels);
     }
     return Step::Done;
 }
@@ -125,26 +163,50 @@ bool is_png(std::span<const std::uint8_t> file) {
     return file.size() >= 8 && png_sig_cmp(file.data(), 0, 8) == 0;
 }
 
-PngResult read_png(std::span<const std::uint8_t> file, RgbaPicture& picture, std::string& problem) {
+PngResult read_png_rows(std::span<const std::uint8_t> file, const PictureSink& sink, bool& has_alpha,
+                        std::string& problem) {
+    has_alpha = false;
     if (!is_png(file)) {
         problem = "not a PNG file";
         return PngResult::Refused;
     }
     PngInput input;
     input.file = file;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &input, fail, ignore_warning);
-    if (png == nullptr) return PngResult::NoMemory;
-    png_infop info = png_create_info_struct(png);
-    std::vector<png_bytep> rows;
     Step step = Step::NoMemory;
-    if (info != nullptr) step = decode(png, info, input, picture, rows, problem);
-    png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+    try {
+        PngReading reading;
+        PngBuffers buffers;
+        reading.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &input, fail, ignore_warning);
+        if (reading.png != nullptr) reading.info = png_create_info_struct(reading.png);
+        if (reading.info != nullptr) step = decode(reading.png, reading.info, input, sink, buffers, has_alpha, problem);
+    } catch (const std::bad_alloc&) {
+        step = Step::NoMemory;
+    } catch (const std::length_error&) {
+        step = Step::NoMemory;
+    }
     if (step == Step::Done) return PngResult::Read;
-    picture = RgbaPicture{};
+    has_alpha = false;
     if (step == Step::NoMemory) {
         problem = "no memory for the picture";
         return PngResult::NoMemory;
     }
     if (problem.empty()) problem = std::string("libpng: ") + input.message;
     return PngResult::Refused;
+}
+
+PngResult read_png(std::span<const std::uint8_t> file, RgbaPicture& picture, std::string& problem) {
+    picture = RgbaPicture{};
+    bool has_alpha = false;
+    PngResult result = PngResult::NoMemory;
+    try {
+        result = read_png_rows(file, gather_picture(picture), has_alpha, problem);
+    } catch (const std::bad_alloc&) {
+        problem = "no memory for the picture";
+    }
+    if (result != PngResult::Read) {
+        picture = RgbaPicture{};
+        return result;
+    }
+    picture.has_alpha = has_alpha;
+    return result;
 }

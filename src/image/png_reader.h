@@ -11,16 +11,30 @@
 #include <span>
 #include <string>
 
-#include "image/picture.h"
+#include "picture/picture.h"
 
 // Whether `file` begins with the PNG signature.
 bool is_png(std::span<const std::uint8_t> file);
 
 enum class PngResult { Read, Refused, NoMemory };
 
-// Decodes the PNG in `file` into `picture`. Refused, with the reason in
-// `problem` (libpng's words where it finds the fault), for a file that is no
-// PNG, is cut short or corrupt, is wider or taller than 65,535 pixels, or
-// claims more pixels than its compressed data could hold (before anything is
-// allocated for them).
+// Decodes the PNG in `file`, handing its rows to `sink` from the top: RGB for
+// a picture that cannot be transparent (no alpha channel, no tRNS), else
+// RGBA. A picture that is not interlaced goes to the sink a row at a time as
+// libpng decodes it, so that memory is a row or two whatever its height; an
+// interlaced one, whose passes each fill in rows all over the picture, is
+// decoded whole first (3 or 4 bytes a pixel). `has_alpha` tells, once every
+// row is read, whether any pixel is not fully opaque.
+//
+// Refused, with the reason in `problem` (libpng's words where it finds the
+// fault), for a file that is no PNG, is cut short or corrupt, is wider or
+// taller than 65,535 pixels, or claims more pixels than its compressed data
+// could hold (before anything is allocated for them). A fault in the data
+// shows only when libpng reaches it, so a refusal may follow rows already
+// handed over: they are to be dropped. NoMemory, with its reason, also for
+// std::bad_alloc thrown by the sink.
+PngResult read_png_rows(std::span<const std::uint8_t> file, const PictureSink& sink, bool& has_alpha,
+                        std::string& problem);
+
+// The same, gathered into `picture` (empty unless Read).
 PngResult read_png(std::span<const std::uint8_t> file, RgbaPicture& picture, std::string& problem);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "image/picture.h"
+#include "picture/picture.h"
 
 inline constexpr Rgb white{255, 255, 255};
 inline constexpr Rgb black{0, 0, 0};

@@ -1,8 +1,10 @@
 // Watching the test program's allocations. allocation_watch.cpp replaces the
 // global operator new and delete for the whole test program; the replacement
-// only calls malloc and free unless a test arms it with an AllocationWatch: it
-// then records the largest request and can refuse requests from a given size
-// on, as a machine out of memory would.
+// keeps count of the bytes held and otherwise only calls malloc and free,
+// unless a test arms it with an AllocationWatch: it then records the largest
+// request and the most bytes held at once, and can refuse requests from a
+// given size on, as a machine out of memory would. Only what goes through
+// operator new is seen: C libraries (libpng, zlib, FreeType) call malloc.
 #pragma once
 
 #include <cstddef>
@@ -22,5 +24,9 @@ public:
 
 // The largest request since the last AllocationWatch was armed.
 std::size_t largest_allocation();
+
+// The most bytes held at once while the last AllocationWatch was armed,
+// beyond those held when it was armed.
+std::size_t peak_allocation();
 
 }  // namespace test

@@ -1,0 +1,55 @@
+#include "image/picture_reader.h"
+
+#include "bmp/bmp_picture.h"
+#include "image/png_reader.h"
+
+namespace {
+
+PictureResult refused(PictureReading& reading, std::string problem) {
+    reading.problem = std::move(problem);
+    return PictureResult::Refused;
+}
+
+PictureResult read_png_picture(std::span<const std::uint8_t> file, const PictureSink& sink, PictureReading& reading) {
+    std::string problem;
+    switch (read_png_rows(file, sink, reading.has_alpha, problem)) {
+        case PngResult::Read:
+            return PictureResult::Read;
+        case PngResult::NoMemory:
+            reading.problem = problem;
+            return PictureResult::NoMemory;
+        case PngResult::Refused:
+            break;
+    }
+    return refused(reading, "not a PNG picture basconst can read: " + problem);
+}
+
+PictureResult read_bmp_picture(std::span<const std::uint8_t> file, const PictureSink& sink, PictureReading& reading) {
+    std::string problem;
+    ByteSource source = memory_source(file);
+    switch (bmp_read_picture_rows(source, sink, reading.has_alpha, problem)) {
+        case BmpStatus::Success:
+            return PictureResult::Read;
+        case BmpStatus::NoMemory:
+            reading.problem = "no memory for the picture: " + problem;
+            return PictureResult::NoMemory;
+        default:
+            break;
+    }
+    return refused(reading, "not a BMP picture basconst can read: " + problem);
+}
+
+}  // namespace
+
+PictureResult read_picture(std::span<const std::uint8_t> file, const PictureSink& sink, PictureReading& reading) {
+    reading = PictureReading{};
+    if (is_png(file)) {
+        reading.kind = "PNG";
+        return read_png_picture(file, sink, reading);
+    }
+    if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
+        reading.kind = "BMP";
+        return read_bmp_picture(file, sink, reading);
+    }
+    return refused(reading, "not a picture basconst reads: it reads PNG and BMP files");
+}
