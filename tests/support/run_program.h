@@ -28,7 +28,7 @@ struct RunOptions {
     std::uint64_t address_space_limit = 0;
     // Standard output goes to this file (a device such as /dev/full) instead
     // of being captured.
-    std::filesystem::path standard_output;
+    std::filesystem::path standard_output{};
     // Run as user and group nobody (65534), whom permissions stop, when the
     // tests run as root; as the tests' own user otherwise. POSIX only.
     bool as_another_user = false;
