@@ -354,7 +354,9 @@ FilePtr create_exclusively(const OutputPlace& place, const fs::path& name, const
                                   old != nullptr ? 0600 : 0666);
     if (descriptor < 0) return nullptr;
     if (old != nullptr) keep_protection(descriptor, *old);
-    return stream_of(descriptor);
+    FilePtr file = stream_of(descriptor);
+    if (!file) unlinkat(place.folder, name.c_str(), 0);
+    return file;
 }
 
 bool rename_within(const OutputPlace& place, const fs::path& from, const fs::path& to) {
