@@ -1,5 +1,6 @@
-// Reads a PNG and decodes it as --image does (the file read whole, libpng to
-// 8-bit RGBA), then stops: the time --image cannot go below.
+// Reads a PNG and decodes it as --image does (the file read whole, libpng
+// handing over rows of 8-bit RGB or RGBA), then drops the rows: the time
+// --image cannot go below.
 // Usage: decode_png FILE.png
 #include <cstdio>
 
@@ -14,12 +15,15 @@ int main(int argc, char** argv) {
     ByteBuffer bytes;
     JobReport report;
     if (read_input_file(argv[1], picture_stream_limit, bytes, report) != JobResult::Done) return 1;
-    RgbaPicture picture;
+    PictureHead head;
+    const PictureSink drop{[&head](const PictureHead& picture) { head = picture; },
+                           [](std::span<const std::uint8_t>) {}};
+    bool has_alpha = false;
     std::string problem;
-    if (read_png(bytes, picture, problem) != PngResult::Read) {
+    if (read_png_rows(bytes, drop, has_alpha, problem) != PngResult::Read) {
         std::fprintf(stderr, "decode_png: %s\n", problem.c_str());
         return 1;
     }
-    std::printf("%u x %u\n", picture.width, picture.height);
+    std::printf("%u x %u\n", head.width, head.height);
     return 0;
 }

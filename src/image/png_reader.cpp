@@ -131,8 +131,12 @@ Step decode(png_structp png, png_infop info, PngInput& input, const PictureSink&
     const std::size_t row_bytes = bytes_per_pixel(layout) * width;
     if (png_get_rowbytes(png, info) != row_bytes) png_error(png, "unexpected row layout");
 
+    // Formed in 64 bits: on a 32-bit system (the page's WebAssembly) the
+    // size of a large interlaced picture would wrap around.
+    const std::uint64_t buffer_bytes = passes > 1 ? std::uint64_t{row_bytes} * height : row_bytes;
+    if (buffer_bytes > buffers.pixels.max_size()) return Step::NoMemory;
     try {
-        buffers.pixels.resize(passes > 1 ? row_bytes * height : row_bytes);
+        buffers.pixels.resize(static_cast<std::size_t>(buffer_bytes));
         buffers.rows.resize(passes > 1 ? height : 1);
     } catch (const std::bad_alloc&) {
         return Step::NoMemory;
