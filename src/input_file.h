@@ -16,7 +16,7 @@ struct StreamLimit {
     const char* what;  // "a font": what the mode reads
 };
 
-// The largest fonts are collections of CJK faces, about 120 MB.
+// The largest fonts, collections of CJK faces, are some tens of megabytes.
 inline constexpr StreamLimit font_stream_limit{std::uint64_t{256} << 20, "a font"};
 // A 16,384 x 16,384 picture as an uncompressed 24-bit BMP is 805 MB.
 inline constexpr StreamLimit picture_stream_limit{std::uint64_t{1} << 30, "a picture"};
