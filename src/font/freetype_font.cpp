@@ -140,7 +140,7 @@ void trim_to_ink(Glyph& glyph) {
     std::vector<std::uint8_t> ink(std::size_t{right - left} * (bottom - top));
     for (std::uint32_t y = top; y < bottom; ++y) {
         const auto row = glyph.ink.begin() + static_cast<std::ptrdiff_t>(std::size_t{y} * glyph.width);
-        std::copy(row + left, row + right,
+        std::copy(row + static_cast<std::ptrdiff_t>(left), row + static_cast<std::ptrdiff_t>(right),
                   ink.begin() + static_cast<std::ptrdiff_t>(std::size_t{y - top} * (right - left)));
     }
     glyph.left += static_cast<std::int32_t>(left);

@@ -58,7 +58,13 @@ struct OutputKey {
     enum class Kind { File, NameInFolder, Path } kind = Kind::Path;
     FileIdentity identity;
     std::filesystem::path::string_type name;
-    auto operator<=>(const OutputKey&) const = default;
+    // Spelled out rather than defaulted: the page's C++ library has no
+    // three-way comparison of strings.
+    friend bool operator<(const OutputKey& a, const OutputKey& b) {
+        if (a.kind != b.kind) return a.kind < b.kind;
+        if (a.identity != b.identity) return a.identity < b.identity;
+        return a.name < b.name;
+    }
 };
 
 OutputKey output_key(const std::filesystem::path& output);
