@@ -96,6 +96,17 @@ Sfnt read_sfnt(const Bytes& font) {
     return sfnt;
 }
 
+// Appends `table`'s data at the next 4-byte boundary and fills in its record
+// (tag, checksum, offset, length) at `record` of the table directory.
+void put_sfnt_table(Bytes& out, std::size_t record, const SfntTable& table) {
+    pad_to(out, 4);
+    set_be32(out, record, table.tag);
+    set_be32(out, record + 4, table.checksum);
+    set_be32(out, record + 8, size32(out));
+    set_be32(out, record + 12, size32(table.data));
+    out.insert(out.end(), table.data.begin(), table.data.end());
+}
+
 }  // namespace
 
 Bytes truetype_collection(const std::vector<Bytes>& fonts) {
@@ -115,14 +126,7 @@ Bytes truetype_collection(const std::vector<Bytes>& fonts) {
         const std::size_t records = out.size();
         out.resize(out.size() + 16 * sfnt.tables.size());
         for (std::size_t t = 0; t < sfnt.tables.size(); ++t) {
-            const SfntTable& table = sfnt.tables[t];
-            pad_to(out, 4);
-            const std::size_t record = records + 16 * t;
-            set_be32(out, record, table.tag);
-            set_be32(out, record + 4, table.checksum);
-            set_be32(out, record + 8, size32(out));
-            set_be32(out, record + 12, size32(table.data));
-            out.insert(out.end(), table.data.begin(), table.data.end());
+            put_sfnt_table(out, records + 16 * t, sfnt.tables[t]);
         }
     }
     pad_to(out, 4);
@@ -143,14 +147,9 @@ Bytes cut_into_outlines(const Bytes& font, std::size_t kept) {
         for (std::size_t t = 0; t < sfnt.tables.size(); ++t) {
             const SfntTable& table = sfnt.tables[t];
             if ((table.tag == glyf) != last) continue;
-            pad_to(out, 4);
-            const std::size_t record = records + 16 * t;
-            set_be32(out, record, table.tag);
-            set_be32(out, record + 4, table.checksum);
-            set_be32(out, record + 8, size32(out));
-            set_be32(out, record + 12, size32(table.data));
-            if (last) outlines = out.size();
-            out.insert(out.end(), table.data.begin(), table.data.end());
+            // The outlines go last, 4-byte aligned, so that a cut falls inside them.
+            if (last) outlines = (out.size() + 3) / 4 * 4;
+            put_sfnt_table(out, records + 16 * t, table);
         }
     }
     if (outlines == 0 || kept >= out.size() - outlines) throw std::runtime_error("no glyph outlines to cut into");
