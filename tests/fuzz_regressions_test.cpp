@@ -77,7 +77,9 @@ TEST(FuzzRegressions, BmpPicturesAreReadOrRefusedWithinTheMemoryLimit) {
 // Files the PNG target found when it was checked against the tests' own
 // plain reading, which was wrong on them: a PNG with two palettes (libpng
 // refuses the second, "PLTE: duplicate"), and a grey PNG with a second tRNS
-// after its IDAT (libpng keeps the first). The target now checks against
+// after its IDAT (libpng keeps the first); and a PNG with a chunk ahead of
+// IHDR, which libpng lets through when it passes the chunk over unstored
+// (the reader now checks the order itself). The target now checks against
 // libpng's own reading, and so does this replay: what that reading decodes,
 // the reader reads to the same pixels; what the reader reads, it decodes; a
 // refusal has a reason.

@@ -174,6 +174,12 @@ PngResult read_png_rows(std::span<const std::uint8_t> file, const PictureSink& s
         problem = "not a PNG file";
         return PngResult::Refused;
     }
+    // libpng checks that IHDR comes first only for the chunks it handles;
+    // the ones passed over unstored (below) would slip in ahead of it.
+    if (file.size() < 16 || std::memcmp(file.data() + 12, "IHDR", 4) != 0) {
+        problem = "damaged PNG: it does not begin with its header chunk (IHDR)";
+        return PngResult::Refused;
+    }
     PngInput input;
     input.file = file;
     Step step = Step::NoMemory;
