@@ -43,7 +43,8 @@ struct PictureHead {
 // Some faults show only further on (a PNG's data corrupt in its last rows):
 // a reader that fails after `begin` hands over no more rows, and what it did
 // hand over is to be dropped. Whether any pixel is transparent each reader
-// tells when its rows are done, for a PNG knows it only then.
+// tells when its rows are done, for a PNG knows it only then. A step between
+// a reader and what takes its rows (resizing) is a sink that feeds another.
 struct PictureSink {
     std::function<void(const PictureHead& head)> begin;
     std::function<void(std::span<const std::uint8_t> row)> row;
