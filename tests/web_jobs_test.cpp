@@ -153,12 +153,34 @@ TEST_P(WebPictures, AreTheProgramsTablesAndLines) {
     EXPECT_EQ(page_lines(page.report), program_lines(program.errors));
     ASSERT_EQ(page.report.ok, program.status == 0) << program.errors;
     expect_arguments_do_the_same(page, c.file, c.bytes);
-    if (!page.report.ok) return;
+    if (!page.report.ok) {
+        // Nothing of a table, even one whose first rows were made.
+        EXPECT_TRUE(page.table.empty()) << page.table.size() << " bytes of a table";
+        return;
+    }
     EXPECT_EQ(test::read_file(dir / page.table_name), page.table);
 }
 
 test::Bytes logo() {
     return test::read_bytes(BASCONST_SOURCE_DIR "/examples/sample_logo.png");
+}
+
+// A PNG of 1024 x 1024 pixels without the last quarter of its compressed
+// rows: libpng finds that out only after handing over the rows before, whose
+// table text (megabytes, past the output buffer) has gone to the sink.
+test::Bytes png_cut_in_its_rows() {
+    test::PngContent content;
+    content.width = 1024;
+    content.height = 1024;
+    for (std::uint32_t y = 0; y < 1024; ++y) {
+        for (std::uint32_t x = 0; x < 1024; ++x) {
+            for (std::uint32_t c = 0; c < 3; ++c)
+                content.samples.push_back((x * 7 + y * 3 + c * 50 + x * y / 64) & 0xff);
+        }
+    }
+    test::Bytes file = test::encode_png(content);
+    file.resize(file.size() * 3 / 4);
+    return file;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,6 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{
             "Bmp24", "sample_image.bmp", test::read_bytes(BASCONST_SOURCE_DIR "/examples/sample_image.bmp"), {}, {}},
         PictureCase{"Garbage", "garbage.png", test::pattern(500, 9), {}, {}},
+        PictureCase{"CutInItsRows", "cut.png", png_cut_in_its_rows(), {}, {}},
         PictureCase{"NameLikeAnOption", "-logo.png", logo(), {"000000", false, "logo"}, {"--name", "logo"}}),
     testing::PrintToStringParamName());
 
