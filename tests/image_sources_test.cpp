@@ -328,7 +328,8 @@ test::Bytes good_png() {
 }
 
 const PictureRefusal picture_refusals[] = {
-    {"Garbage", [] { return test::Bytes(300, 'x'); }, "not a picture basconst reads: it reads PNG and BMP files"},
+    {"Garbage", [] { return test::Bytes(300, 'x'); },
+     "not a picture basconst reads: it reads PNG, BMP, JPEG, GIF and WebP files"},
     {"BmpCutShort",
      [] {
          test::Bytes file = test::bmp_file(5, 4, 24).bytes();

@@ -51,10 +51,12 @@ JobResult convert_image_bytes(std::span<const std::uint8_t> file, const std::str
             return job_failed(report, JobResult::InvalidPicture, reading.problem);
     }
     image_table_end(table);
-    report.notes.push_back(reading.kind + ", " + std::to_string(head.width) + " x " + std::to_string(head.height) +
-                           " pixels" +
-                           (reading.has_alpha ? ", transparency over " + colour_text(options.background) : "") +
-                           (options.dither ? ", dithered" : ""));
+    report.notes.push_back(
+        reading.kind + ", " + std::to_string(head.width) + " x " + std::to_string(head.height) + " pixels" +
+        (reading.has_alpha ? ", transparency over " + colour_text(options.background) : "") +
+        (options.dither ? ", dithered" : "") +
+        (head.orientation != 1 ? ", turned by its EXIF orientation (" + std::to_string(head.orientation) + ")" : "") +
+        (reading.images > 1 ? ", only the first of its " + std::to_string(reading.images) + " pictures" : ""));
     result.flash = image_table_in_flash(head.width, head.height);
     return text_output_flush(out) && whole ? JobResult::Done : JobResult::WriteFailed;
 }

@@ -1,7 +1,10 @@
 #include "image/picture_reader.h"
 
 #include "bmp/bmp_picture.h"
+#include "image/gif_reader.h"
+#include "image/jpeg_reader.h"
 #include "image/png_reader.h"
+#include "image/webp_reader.h"
 
 namespace {
 
@@ -39,6 +42,14 @@ PictureResult read_bmp_picture(std::span<const std::uint8_t> file, const Picture
     return refused(reading, "not a BMP picture basconst can read: " + problem);
 }
 
+// A reader of its own gives its bare reason; the message says what the file
+// was taken for.
+PictureResult with_kind(PictureResult result, PictureReading& reading) {
+    if (result == PictureResult::Refused)
+        reading.problem = "not a " + reading.kind + " picture basconst can read: " + reading.problem;
+    return result;
+}
+
 }  // namespace
 
 PictureResult read_picture(std::span<const std::uint8_t> file, const PictureSink& sink, PictureReading& reading) {
@@ -51,5 +62,17 @@ PictureResult read_picture(std::span<const std::uint8_t> file, const PictureSink
         reading.kind = "BMP";
         return read_bmp_picture(file, sink, reading);
     }
-    return refused(reading, "not a picture basconst reads: it reads PNG and BMP files");
+    if (is_jpeg(file)) {
+        reading.kind = "JPEG";
+        return with_kind(read_jpeg_rows(file, sink, reading), reading);
+    }
+    if (is_gif(file)) {
+        reading.kind = "GIF";
+        return with_kind(read_gif_rows(file, sink, reading), reading);
+    }
+    if (is_webp(file)) {
+        reading.kind = "WebP";
+        return with_kind(read_webp_rows(file, sink, reading), reading);
+    }
+    return refused(reading, "not a picture basconst reads: it reads PNG, BMP, JPEG, GIF and WebP files");
 }

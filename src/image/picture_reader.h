@@ -1,4 +1,5 @@
-// The pictures --image reads, told apart by their first bytes: PNG and BMP.
+// The pictures --image reads, told apart by their first bytes: PNG, BMP,
+// JPEG, GIF and WebP.
 // Each reader hands its rows to a PictureSink (picture/picture.h); a new
 // kind of picture is a reader of its own and a line here.
 #pragma once
@@ -13,9 +14,10 @@ enum class PictureResult { Read, Refused, NoMemory };
 
 // What reading a picture told besides its rows.
 struct PictureReading {
-    std::string kind;        // "PNG", "BMP": set once the first bytes say it
-    bool has_alpha = false;  // some pixel is not fully opaque
-    std::string problem;     // why it was refused, in the words the user sees
+    std::string kind;          // "PNG", "BMP", ...: set once the first bytes say it
+    bool has_alpha = false;    // some pixel is not fully opaque
+    std::uint32_t images = 1;  // the pictures in the file (a GIF's, a WebP animation's): the first is read
+    std::string problem;       // why it was refused, in the words the user sees
 };
 
 // Reads the picture in `file`, of whichever kind its first bytes say,

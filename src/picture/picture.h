@@ -35,6 +35,9 @@ struct PictureHead {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     PixelLayout layout = PixelLayout::Rgba;
+    // How the picture is to be turned to be seen as meant: a JPEG's EXIF
+    // orientation, 1 (as stored) to 8; 1 for every other picture.
+    std::uint8_t orientation = 1;
 };
 
 // Where a reader hands its picture: `begin` once, when the file has passed

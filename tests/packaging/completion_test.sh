@@ -87,10 +87,10 @@ expect "$program --si" --size
 # The files each mode reads, and folders.
 expect "$program --font " "${fonts[@]}"
 expect "$program --size 12 --font a.ttf " "${fonts[@]}"
-expect "$program --image " k.png l.bmp -x.png fonts
+expect "$program --image " k.png l.bmp -x.png o.jpg p.jpeg q.gif r.webp fonts
 expect "$program --preview " m.bas fonts
 expect "$program --image -- -" -x.png
-expect "$program --image --dither -- " k.png l.bmp -x.png fonts
+expect "$program --image --dither -- " k.png l.bmp -x.png o.jpg p.jpeg q.gif r.webp fonts
 # Values: any file for --output, nothing to offer for a number or a name.
 expect "$program --image k.png --output " "${all_files[@]}"
 expect "$program --preview m.bas -o " "${all_files[@]}"
