@@ -5,9 +5,10 @@
 // The table readers' target gets the tables written from both, the font
 // sources' target BDF fonts behind a size byte, the wider BMP reader's target
 // BMP files of every variant (written by the tests' encoder), and the PNG
-// target small PNG files.
+// target small PNG files, and the JPEG, GIF and WebP targets small files of
+// each variant, written with each format's library (tests/support/picture_files.h).
 // Usage: make_fuzz_seeds FOLDER
-//        (fills FOLDER/bmp, bmp_picture, font, font_tables, files, tables, font_sources, png)
+//        (fills FOLDER/bmp, bmp_picture, font, font_tables, files, tables, font_sources, png, jpeg, gif, webp)
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "bmp/bmp.h"
 #include "fixtures.h"
+#include "picture_files.h"
 #include "font/bff.h"
 #include "font/font_table.h"
 #include "font/glyph_packer.h"
@@ -227,6 +229,78 @@ std::vector<std::uint8_t> file_seed(const std::vector<std::uint8_t>& font_file, 
     return seed;
 }
 
+// Samples that change from pixel to pixel, `components` a pixel.
+std::vector<std::uint8_t> seed_samples(std::uint32_t width, std::uint32_t height, std::uint32_t components) {
+    std::vector<std::uint8_t> samples;
+    for (std::uint32_t i = 0; i < width * height * components; ++i)
+        samples.push_back(static_cast<std::uint8_t>(i * 53 + i / (width * components) * 17));
+    return samples;
+}
+
+// JPEG files of each kind the reader knows, one with an EXIF orientation;
+// GIF files with an offset, transparent, interlaced image and a second one;
+// WebP files lossy and lossless, with alpha, and an animation.
+bool write_picture_seeds(const fs::path& seeds) {
+    bool ok = true;
+    struct JpegSeed {
+        const char* name;
+        int components;
+        bool ycck;
+        bool progressive;
+        bool arithmetic;
+        bool subsampled;
+    };
+    const JpegSeed jpegs[] = {
+        {"baseline", 3, false, false, false, true},   {"progressive", 3, false, true, false, true},
+        {"arithmetic", 3, false, false, true, false}, {"grey", 1, false, false, false, false},
+        {"cmyk", 4, false, false, false, false},      {"ycck", 4, true, true, false, true}};
+    for (const JpegSeed& seed : jpegs) {
+        const test::JpegContent content{
+            13,
+            9,
+            seed.components,
+            seed.ycck,
+            seed.progressive,
+            seed.arithmetic,
+            seed.subsampled,
+            seed_samples(13, 9, static_cast<std::uint32_t>(seed.components)),
+            std::string(seed.name) == "baseline" ? test::exif_block(true, {{0x0112, 3, 1, 6}}) : test::Bytes{}};
+        ok = write_file_bytes(seeds / "jpeg" / seed.name, test::encode_jpeg(content)) && ok;
+    }
+    test::GifContent gif{12, 9, {}, {}};
+    for (std::uint8_t entry = 0; entry < 8; ++entry)
+        gif.global_colours.push_back(
+            {static_cast<std::uint8_t>(entry * 30), 99, static_cast<std::uint8_t>(255 - entry)});
+    test::GifImage image;
+    image.left = 2;
+    image.top = 1;
+    image.width = 7;
+    image.height = 6;
+    image.transparent = 3;
+    for (std::uint8_t i = 0; i < 42; ++i) image.indices.push_back(static_cast<std::uint8_t>(i * 5 % 8));
+    gif.images = {image};
+    ok = write_file_bytes(seeds / "gif" / "offset-transparent", test::encode_gif(gif)) && ok;
+    gif.images[0].interlaced = true;
+    gif.images[0].local_colours = {{1, 2, 3}, {200, 100, 50}, {9, 9, 9}, {0, 0, 0},
+                                   {4, 4, 4}, {5, 5, 5},      {6, 6, 6}, {7, 7, 7}};
+    gif.images.push_back(image);
+    ok = write_file_bytes(seeds / "gif" / "interlaced-two", test::encode_gif(gif)) && ok;
+    for (const bool lossless : {false, true}) {
+        for (const bool alpha : {false, true}) {
+            std::vector<std::uint8_t> rgba = seed_samples(11, 7, 4);
+            for (std::size_t pixel = 0; pixel < 77; ++pixel) rgba[4 * pixel + 3] = alpha ? rgba[4 * pixel + 3] : 255;
+            ok = write_file_bytes(
+                     seeds / "webp" / (std::string(lossless ? "lossless" : "lossy") + (alpha ? "-alpha" : "")),
+                     test::encode_webp(11, 7, rgba, lossless)) &&
+                 ok;
+        }
+    }
+    ok = write_file_bytes(seeds / "webp" / "animation",
+                          test::encode_animated_webp(6, 5, {seed_samples(6, 5, 4), seed_samples(6, 5, 4)})) &&
+         ok;
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -236,7 +310,8 @@ int main(int argc, char** argv) {
     }
     const fs::path seeds(argv[1]);
     bool ok = true;
-    for (const char* target : {"bmp", "bmp_picture", "font", "font_tables", "files", "tables", "font_sources", "png"}) {
+    for (const char* target : {"bmp", "bmp_picture", "font", "font_tables", "files", "tables", "font_sources", "png",
+                               "jpeg", "gif", "webp"}) {
         std::error_code error;
         fs::create_directories(seeds / target, error);
         ok = ok && !error;
@@ -306,6 +381,7 @@ int main(int argc, char** argv) {
                                  (content.interlaced ? "-interlaced" : "");
         ok = write_file_bytes(seeds / "png" / name, test::encode_png(content)) && ok;
     }
+    ok = write_picture_seeds(seeds) && ok;
     if (!ok) std::fputs("make_fuzz_seeds: a seed could not be written\n", stderr);
     return ok ? 0 : 1;
 }

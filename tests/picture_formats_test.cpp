@@ -461,12 +461,19 @@ test::Bytes good_jpeg(bool progressive) {
     return test::encode_jpeg({64, 48, 3, false, progressive, false, true, samples(64, 48, 3), {}});
 }
 
-// The offset of the frame header's height in a JPEG the tests wrote.
-std::size_t frame_height_at(const test::Bytes& file) {
-    for (std::size_t at = 2; at + 1 < file.size(); ++at) {
-        if (file[at] == 0xff && (file[at + 1] == 0xc0 || file[at + 1] == 0xc2)) return at + 5;
+// A JPEG the tests wrote with the frame header's height and width changed.
+test::Bytes with_frame_size(test::Bytes file, std::uint16_t width, std::uint16_t height) {
+    for (std::size_t at = 2; at + 9 < file.size(); ++at) {
+        const std::uint8_t marker = file[at + 1];
+        const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (file[at] != 0xff || !frame) continue;
+        file[at + 5] = static_cast<std::uint8_t>(height >> 8);
+        file[at + 6] = static_cast<std::uint8_t>(height);
+        file[at + 7] = static_cast<std::uint8_t>(width >> 8);
+        file[at + 8] = static_cast<std::uint8_t>(width);
+        break;
     }
-    return 0;
+    return file;
 }
 
 test::Bytes good_gif() {
@@ -497,15 +504,17 @@ const FormatRefusal format_refusals[] = {
          return test::Bytes{0xff, 0xd8, 0xff};
      },
      "not a JPEG picture basconst can read: libjpeg: "},
-    {"JpegClaimingMoreThanItHolds",
-     [] {
-         test::Bytes file = good_jpeg(false);
-         const std::size_t at = frame_height_at(file);
-         file[at] = 0xff;  // 65,328 rows of 64 pixels: 65,328 blocks in a few kB
-         file[at + 1] = 0x30;
-         return file;
-     },
+    // 65,328 rows of 64 pixels: 65,328 blocks in a few kB.
+    {"JpegClaimingMoreThanItHolds", [] { return with_frame_size(good_jpeg(false), 64, 65328); },
      "not a JPEG picture basconst can read: the header claims 64 x 65328 pixels, more than the file's"},
+    // Arithmetic coding may rightly stop short: libjpeg would decode these
+    // 3.6 billion pixels from zeros, without a warning.
+    {"ArithmeticJpegPastItsFreeSize",
+     [] {
+         return with_frame_size(test::encode_jpeg({16, 16, 3, false, false, true, false, samples(16, 16, 3), {}}),
+                                60000, 60000);
+     },
+     "not a JPEG picture basconst can read: the header claims 60000 x 60000 pixels, more than the file's"},
     {"GifWithoutImage",
      [] {
          return test::encode_gif({4, 4, colour_ramp(2, 0), {}});
@@ -543,6 +552,19 @@ const FormatRefusal format_refusals[] = {
          return file;
      },
      "not a WebP picture basconst can read: libwebp: "},
+    // A flat picture costs libwebp next to nothing: a lossless WebP of a few
+    // hundred bytes whose header says 16,383 x 16,383 (a gigabyte decoded).
+    {"WebpClaimingMoreThanItHolds",
+     [] {
+         test::Bytes file = good_webp(true);
+         // The lossless header's 14-bit width and height less one, after
+         // its signature byte at 20.
+         std::uint32_t bits = file[21] | file[22] << 8 | file[23] << 16 | static_cast<std::uint32_t>(file[24]) << 24;
+         bits = (bits & 0xf0000000u) | 16382u | 16382u << 14;
+         for (std::size_t i = 0; i < 4; ++i) file[21 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+         return file;
+     },
+     "not a WebP picture basconst can read: the header claims 16383 x 16383 pixels, more than the file's"},
     {"WebpOnlyItsHeader", [] { return cut(good_webp(true), 12); }, "not a WebP picture basconst can read: "},
 };
 

@@ -19,6 +19,9 @@ namespace {
 // Every 8 x 8 block of the picture costs at least one bit of Huffman-coded
 // data (a DC difference; two with its end of block in a sequential scan).
 constexpr std::uint64_t huffman_blocks_per_byte = 8;
+// An arithmetic-coded picture of up to this many pixels is read whatever
+// its size.
+constexpr std::uint64_t arithmetic_free_pixels = std::uint64_t{1} << 24;
 
 // What libjpeg's error callbacks work with, through client_data. It holds
 // nothing with a destructor, so a long jump out of libjpeg leaves nothing
@@ -78,10 +81,13 @@ Step decode(jpeg_decompress_struct& info, JpegState& state, std::span<const std:
                   " pixels; a table holds at most 65,535 a side";
         return Step::Refused;
     }
-    // Arithmetic coding can state a flat block in next to nothing, so only
-    // Huffman-coded pictures are held to their file's size.
+    // Arithmetic coding states a flat block in next to nothing, and its
+    // data may rightly stop short (zeros are then decoded, without a
+    // warning), so a few bytes can describe billions of pixels: such a
+    // picture is held to the Huffman rule past arithmetic_free_pixels.
     const std::uint64_t blocks = (std::uint64_t{width} + 7) / 8 * ((std::uint64_t{height} + 7) / 8);
-    if (!info.arith_code && blocks > huffman_blocks_per_byte * file.size()) {
+    const bool free_of_the_rule = info.arith_code && std::uint64_t{width} * height <= arithmetic_free_pixels;
+    if (!free_of_the_rule && blocks > huffman_blocks_per_byte * file.size()) {
         problem = "the header claims " + std::to_string(width) + " x " + std::to_string(height) +
                   " pixels, more than the file's " + std::to_string(file.size()) + " bytes can hold";
         return Step::Refused;

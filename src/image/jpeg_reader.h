@@ -24,8 +24,10 @@ inline constexpr long jpeg_memory_limit = 1L << 30;
 // with the EXIF orientation in the head. Refused, with the reason in
 // `reading.problem` (libjpeg's words where it finds the fault), for a file
 // that is no JPEG, is corrupt or whose data end early (libjpeg would fill the
-// rest with grey), is wider or taller than 65,535 pixels, claims more blocks
-// than its Huffman-coded data could hold, or needs more than
+// rest with grey), is wider or taller than 65,535 pixels, claims more 8 x 8
+// blocks than eight a byte of the file (a Huffman-coded block costs at least
+// a bit; an arithmetic-coded picture is held to this only past 16,777,216
+// pixels, since its data may rightly stop short), or needs more than
 // jpeg_memory_limit. A fault further on may follow rows already handed over:
 // they are to be dropped. NoMemory for std::bad_alloc from the sink.
 PictureResult read_jpeg_rows(std::span<const std::uint8_t> file, const PictureSink& sink, PictureReading& reading);

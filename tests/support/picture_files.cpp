@@ -149,6 +149,11 @@ Bytes encode_gif(const GifContent& content) {
             EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);
         }
         ColorMapObject* local = colour_map(image.local_colours);
+        // giflib forgets the last image's table when the next has none.
+        if (local == nullptr && gif->Image.ColorMap != nullptr) {
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
         EGifPutImageDesc(gif, image.left, image.top, image.width, image.height, image.interlaced, local);
         GifFreeMapObject(local);
         for (const int y : stored_rows(image.height, image.interlaced)) {
