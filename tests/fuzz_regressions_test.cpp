@@ -12,7 +12,9 @@
 #include "font/freetype_font.h"
 #include "font/glyph_packer.h"
 #include "image/png_reader.h"
+#include "image/webp_reader.h"
 #include "libpng_reading.h"
+#include "library_readings.h"
 #include "models.h"
 
 namespace {
@@ -97,6 +99,26 @@ TEST(FuzzRegressions, PngPicturesAreReadAsLibpngReadsThem) {
             EXPECT_TRUE(model::agrees_with_libpng(libpng, picture.width, picture.height, picture.rgba)) << entry.path();
         } else {
             EXPECT_FALSE(problem.empty()) << entry.path();
+        }
+        ++inputs;
+    }
+    EXPECT_GT(inputs, 0u);
+}
+
+// What fuzz_webp found: a lossless WebP whose header says it has no alpha
+// decodes to some, which libwebp gives; the reader took the header's word
+// and dropped it. Now a WebP is always read as RGBA, as libwebp decodes it.
+TEST(FuzzRegressions, WebpPicturesAreReadAsLibwebpDecodesThem) {
+    std::size_t inputs = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(BASCONST_SOURCE_DIR) / "fuzz/regressions/webp")) {
+        const test::Bytes bytes = test::read_bytes(entry.path());
+        RgbaPicture picture;
+        PictureReading reading;
+        const PictureResult result = read_webp_rows(bytes, gather_picture(picture), reading);
+        const model::LibraryReading libwebp = model::read_webp_with_libwebp(bytes, 1u << 22);
+        ASSERT_EQ(result == PictureResult::Read, libwebp.read) << entry.path() << ": " << reading.problem;
+        if (libwebp.read) {
+            EXPECT_EQ(test::bytes_of(picture.rgba), libwebp.rgba) << entry.path();
         }
         ++inputs;
     }

@@ -357,7 +357,6 @@ TEST_P(WebpReading, GivesThePixelsOfLibwebpsOwnDecoder) {
     const Gathered got = gather(file);
     ASSERT_EQ(got.result, PictureResult::Read) << got.reading.problem;
     EXPECT_EQ(got.reading.kind, "WebP");
-    EXPECT_EQ(got.head.layout, c.alpha ? PixelLayout::Rgba : PixelLayout::Rgb);
     EXPECT_EQ(got.reading.has_alpha, c.alpha);
     const model::LibraryReading libwebp = model::read_webp_with_libwebp(file, 1u << 20);
     ASSERT_TRUE(libwebp.read);

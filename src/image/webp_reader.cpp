@@ -58,7 +58,9 @@ PictureResult read_still(std::span<const std::uint8_t> file, const WebPBitstream
                          const PictureSink& sink, PictureReading& reading) {
     const auto width = static_cast<std::uint32_t>(features.width);
     const auto height = static_cast<std::uint32_t>(features.height);
-    const PixelLayout layout = features.has_alpha != 0 ? PixelLayout::Rgba : PixelLayout::Rgb;
+    // Always RGBA: a lossless stream whose header says it has no alpha may
+    // still decode to some, and libwebp gives it.
+    const PixelLayout layout = PixelLayout::Rgba;
     const std::uint64_t bytes = std::uint64_t{width} * height * bytes_per_pixel(layout);
     ByteBuffer pixels;
     if (bytes > pixels.max_size()) return PictureResult::NoMemory;
@@ -67,7 +69,7 @@ PictureResult read_still(std::span<const std::uint8_t> file, const WebPBitstream
     // ones (WebPDecodeRGBA), and a reason when it fails.
     WebPDecoderConfig config;
     if (WebPInitDecoderConfig(&config) == 0) return PictureResult::NoMemory;
-    config.output.colorspace = layout == PixelLayout::Rgba ? MODE_RGBA : MODE_RGB;
+    config.output.colorspace = MODE_RGBA;
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = pixels.data();
     config.output.u.RGBA.stride = static_cast<int>(bytes_per_pixel(layout) * width);
@@ -79,7 +81,7 @@ PictureResult read_still(std::span<const std::uint8_t> file, const WebPBitstream
         reading.problem = libwebp_words(status);
         return PictureResult::Refused;
     }
-    reading.has_alpha = layout == PixelLayout::Rgba && any_transparent(pixels);
+    reading.has_alpha = any_transparent(pixels);
     hand_over(sink, width, height, layout, pixels.data());
     return PictureResult::Read;
 }

@@ -23,8 +23,8 @@ inline constexpr std::uint64_t webp_most_pixels = std::uint64_t{16383} * 16383;
 inline constexpr std::uint64_t webp_free_pixels = std::uint64_t{1} << 24;
 inline constexpr std::uint64_t webp_most_pixels_per_byte = 512;
 
-// Decodes the WebP in `file`, handing its rows to `sink` from the top, RGB
-// for a picture without alpha and RGBA for one with; `reading.images`
+// Decodes the WebP in `file`, handing its rows to `sink` from the top as
+// RGBA; `reading.images`
 // counts an animation's frames. Refused, with the reason in
 // `reading.problem` (libwebp's in words), for a file that is no WebP, is cut
 // short or corrupt, or whose canvas is past 65,535 pixels a side,
