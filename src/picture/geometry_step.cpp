@@ -49,6 +49,7 @@ std::string refusal(const GeometryStep& step, const PictureHead& head) {
     const std::uint32_t width = turned_width(turn, head.width, head.height);
     const std::uint32_t height = turned_height(turn, head.width, head.height);
     const ResizedSize size = resized_size(step.geometry, width, height);
+    if (!resizes(step.geometry)) return table_side_refusal(size.width, size.height);
     if (size.width > picture_max_side || size.height > picture_max_side) {
         return "resized to " + sides(size.width, size.height) + ", the picture would be more than the 65,535 a side " +
                "a table holds";
