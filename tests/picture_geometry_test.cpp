@@ -11,6 +11,7 @@
 
 #include "picture/geometry_step.h"
 #include "picture/resize.h"
+#include "models.h"
 
 namespace {
 
@@ -32,53 +33,11 @@ Pixels random_pixels(std::uint32_t width, std::uint32_t height, std::uint32_t se
     return pixels;
 }
 
-Pixels mirrored(const Pixels& in) {
-    Pixels out{in.width, in.height, {}};
-    for (std::uint32_t y = 0; y < in.height; ++y) {
-        for (std::uint32_t x = 0; x < in.width; ++x) {
-            out.rgba.insert(out.rgba.end(), in.at(in.width - 1 - x, y), in.at(in.width - 1 - x, y) + 4);
-        }
-    }
-    return out;
-}
-
-// A quarter turn clockwise: the left column, read from the bottom, becomes
-// the top row.
-Pixels turned_clockwise(const Pixels& in) {
-    Pixels out{in.height, in.width, {}};
-    for (std::uint32_t y = 0; y < out.height; ++y) {
-        for (std::uint32_t x = 0; x < out.width; ++x) {
-            out.rgba.insert(out.rgba.end(), in.at(y, in.height - 1 - x), in.at(y, in.height - 1 - x) + 4);
-        }
-    }
-    return out;
-}
-
-Pixels turned(Pixels pixels, int quarters) {
-    for (int i = 0; i < quarters; ++i) pixels = turned_clockwise(pixels);
-    return pixels;
-}
-
-// The EXIF orientations as the standard words them.
-Pixels oriented(const Pixels& in, std::uint8_t orientation) {
-    switch (orientation) {
-        case 2:
-            return mirrored(in);
-        case 3:
-            return turned(in, 2);
-        case 4:
-            return mirrored(turned(in, 2));
-        case 5:
-            return turned(mirrored(in), 3);
-        case 6:
-            return turned(in, 1);
-        case 7:
-            return turned(mirrored(in), 1);
-        case 8:
-            return turned(in, 3);
-        default:
-            return in;
-    }
+// The model's turn of `pixels`.
+Pixels oriented(const Pixels& pixels, std::uint8_t orientation, std::uint32_t rotate = 0, char flip = 0) {
+    const model::RgbaPicture turned =
+        model::turn_picture(model::RgbaPicture{pixels.width, pixels.height, pixels.rgba}, orientation, rotate, flip);
+    return Pixels{turned.width, turned.height, turned.rgba};
 }
 
 // What reaches the table: the rows the step hands on, and when.
@@ -133,9 +92,10 @@ TEST(PictureTurning, FollowsTheOrientationThenRotateThenFlip) {
                 PictureGeometry geometry;
                 geometry.rotate = rotate;
                 geometry.flip = flip;
-                Pixels expected = turned(oriented(picture, orientation), static_cast<int>(rotate / 90));
-                if (flip == PictureFlip::Horizontal) expected = mirrored(expected);
-                if (flip == PictureFlip::Vertical) expected = mirrored(turned(expected, 2));
+                const char flip_letter = flip == PictureFlip::Horizontal ? 'h'
+                                         : flip == PictureFlip::Vertical ? 'v'
+                                                                         : 0;
+                const Pixels expected = oriented(picture, orientation, rotate, flip_letter);
                 EXPECT_EQ(as_pixels(run_step(picture, geometry, orientation)), expected)
                     << "orientation " << int{orientation} << ", rotate " << rotate << ", flip "
                     << static_cast<int>(flip);
@@ -149,7 +109,7 @@ TEST(PictureTurning, TurnsRgbRowsToo) {
     PictureGeometry geometry;
     geometry.rotate = 90;
     const Taken taken = run_step(picture, geometry, 1, PixelLayout::Rgb);
-    const Pixels expected = turned(picture, 1);
+    const Pixels expected = oriented(picture, 1, 90);
     ASSERT_EQ(taken.head.layout, PixelLayout::Rgb);
     for (std::size_t pixel = 0; pixel < std::size_t{taken.head.width} * taken.head.height; ++pixel) {
         for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(taken.bytes[3 * pixel + c], expected.rgba[4 * pixel + c]);
@@ -223,14 +183,6 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ResizedSizeTest, testing::ValuesIn(size_cases),
 
 // --- The nearest pixel and cover's cut ------------------------------------------------
 
-// The source pixel whose span holds the centre of target pixel `at`, found by
-// search: the largest s with s <= (at + 0.5) x source / scaled.
-std::uint32_t nearest_by_search(std::uint64_t at, std::uint64_t scaled, std::uint32_t source) {
-    std::uint32_t s = 0;
-    while (s + 1 < source && (s + 1) * scaled * 2 <= (2 * at + 1) * source) ++s;
-    return s;
-}
-
 TEST(NearestFilter, TakesTheSourcePixelUnderEachCentre) {
     const Pixels picture = random_pixels(7, 5, 4, false);
     for (const PictureGeometry& geometry :
@@ -245,8 +197,8 @@ TEST(NearestFilter, TakesTheSourcePixelUnderEachCentre) {
         ASSERT_EQ(out.height, size.height);
         for (std::uint32_t y = 0; y < out.height; ++y) {
             for (std::uint32_t x = 0; x < out.width; ++x) {
-                const std::uint8_t* expected = picture.at(nearest_by_search(x + size.cut_x, size.scaled_width, 7),
-                                                          nearest_by_search(y + size.cut_y, size.scaled_height, 5));
+                const std::uint8_t* expected = picture.at(model::nearest_pixel(x + size.cut_x, size.scaled_width, 7),
+                                                          model::nearest_pixel(y + size.cut_y, size.scaled_height, 5));
                 ASSERT_TRUE(std::equal(expected, expected + 4, out.at(x, y)))
                     << out.width << " x " << out.height << " at " << x << ", " << y;
             }
