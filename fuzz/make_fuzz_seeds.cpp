@@ -4,10 +4,10 @@
 // parameter bytes for the file layer's target.
 // The table readers' target gets the tables written from both, the font
 // sources' target BDF fonts behind a size byte, the wider BMP reader's target
-// BMP files of every variant (written by the tests' encoder), and the PNG
-// target small PNG files.
+// BMP files of every variant (written by the tests' encoder), the PNG
+// target small PNG files, and the geometry target option bytes and pixels.
 // Usage: make_fuzz_seeds FOLDER
-//        (fills FOLDER/bmp, bmp_picture, font, font_tables, files, tables, font_sources, png)
+//        (fills FOLDER/bmp, bmp_picture, font, font_tables, files, tables, font_sources, png, geometry)
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -236,7 +236,8 @@ int main(int argc, char** argv) {
     }
     const fs::path seeds(argv[1]);
     bool ok = true;
-    for (const char* target : {"bmp", "bmp_picture", "font", "font_tables", "files", "tables", "font_sources", "png"}) {
+    for (const char* target :
+         {"bmp", "bmp_picture", "font", "font_tables", "files", "tables", "font_sources", "png", "geometry"}) {
         std::error_code error;
         fs::create_directories(seeds / target, error);
         ok = ok && !error;
@@ -305,6 +306,29 @@ int main(int argc, char** argv) {
         const std::string name = "png-" + std::to_string(kind[0]) + "-" + std::to_string(kind[1]) +
                                  (content.interlaced ? "-interlaced" : "");
         ok = write_file_bytes(seeds / "png" / name, test::encode_png(content)) && ok;
+    }
+    // Geometry: option bytes (sides, layout, orientation, rotate, flip,
+    // resize, fit, filter) then pixels, for every orientation and fit, both
+    // filters, one side and both.
+    for (std::uint8_t orientation = 1; orientation <= 8; ++orientation) {
+        for (std::uint8_t fit = 0; fit < 3; ++fit) {
+            const std::uint8_t filter = orientation % 2;
+            std::vector<std::uint8_t> seed = {static_cast<std::uint8_t>(5 + orientation),
+                                              static_cast<std::uint8_t>(3 + fit),
+                                              static_cast<std::uint8_t>(orientation / 2 % 2),
+                                              orientation,
+                                              static_cast<std::uint8_t>(fit + orientation),
+                                              fit,
+                                              static_cast<std::uint8_t>(4 + 3 * orientation),
+                                              static_cast<std::uint8_t>(fit == 2 ? 0 : 9 + fit),
+                                              fit,
+                                              filter};
+            for (int i = 0; i < 37; ++i) seed.push_back(static_cast<std::uint8_t>(i * 53 + orientation));
+            ok = write_file_bytes(seeds / "geometry" /
+                                      ("geometry-" + std::to_string(orientation) + "-" + std::to_string(fit)),
+                                  seed) &&
+                 ok;
+        }
     }
     if (!ok) std::fputs("make_fuzz_seeds: a seed could not be written\n", stderr);
     return ok ? 0 : 1;
