@@ -324,9 +324,9 @@ int main(int argc, char** argv) {
                                               fit,
                                               filter};
             for (int i = 0; i < 37; ++i) seed.push_back(static_cast<std::uint8_t>(i * 53 + orientation));
-            ok = write_file_bytes(seeds / "geometry" /
-                                      ("geometry-" + std::to_string(orientation) + "-" + std::to_string(fit)),
-                                  seed) &&
+            ok = write_file_bytes(
+                     seeds / "geometry" / ("geometry-" + std::to_string(orientation) + "-" + std::to_string(fit)),
+                     seed) &&
                  ok;
         }
     }

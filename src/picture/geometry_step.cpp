@@ -43,8 +43,8 @@ std::string refusal(const GeometryStep& step, const PictureHead& head) {
     const PictureTurn turn = turn_of(step.geometry, head.orientation);
     if (turn == PictureTurn{} && !resizes(step.geometry)) return picture_refusal(step.next, head);
     if (std::uint64_t{head.width} * head.height > step.max_pixels) {
-        return "the picture is " + sides(head.width, head.height) + "; basconst turns and resizes pictures of at most " +
-               grouped(step.max_pixels) + " pixels";
+        return "the picture is " + sides(head.width, head.height) +
+               "; basconst turns and resizes pictures of at most " + grouped(step.max_pixels) + " pixels";
     }
     const std::uint32_t width = turned_width(turn, head.width, head.height);
     const std::uint32_t height = turned_height(turn, head.width, head.height);
@@ -84,8 +84,8 @@ void take_row(GeometryStep& step, std::span<const std::uint8_t> row) {
         step.next.row(row);
         return;
     }
-    place_turned_row(step.turn, step.source.width, step.source.height, bytes_per_pixel(step.source.layout),
-                     step.rows++, row, step.pixels);
+    place_turned_row(step.turn, step.source.width, step.source.height, bytes_per_pixel(step.source.layout), step.rows++,
+                     row, step.pixels);
 }
 
 // Hands on what `size` keeps of the turned picture, each pixel a copy of

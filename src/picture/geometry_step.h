@@ -27,7 +27,7 @@ struct GeometryStep {
     PictureHead source{};  // as the reader gave it
     PictureTurn turn{};
     bool gathering = false;
-    ResizedSize size{};  // of the turned picture
+    ResizedSize size{};   // of the turned picture
     ByteBuffer pixels{};  // the turned picture, while gathering
     std::uint32_t rows = 0;
 };

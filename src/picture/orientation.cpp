@@ -67,7 +67,6 @@ void place_turned_row(PictureTurn turn, std::uint32_t width, std::uint32_t heigh
     const std::size_t turned_row_bytes = pixel_bytes * height;
     for (std::uint32_t x = 0; x < width; ++x) {
         const std::uint32_t u = turn.mirror_x ? width - 1 - x : x;
-        std::memcpy(turned.data() + turned_row_bytes * u + pixel_bytes * v, row.data() + pixel_bytes * x,
-                    pixel_bytes);
+        std::memcpy(turned.data() + turned_row_bytes * u + pixel_bytes * v, row.data() + pixel_bytes * x, pixel_bytes);
     }
 }

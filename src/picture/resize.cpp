@@ -15,6 +15,5 @@ bool resample_picture(std::span<const std::uint8_t> pixels, std::uint32_t width,
                                  static_cast<int>(size.height), channels * static_cast<int>(size.width),
                                  STBIR_TYPE_UINT8, channels, alpha, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
                                  STBIR_FILTER_CATMULLROM, STBIR_FILTER_CATMULLROM, STBIR_COLORSPACE_SRGB, nullptr,
-                                 x_scale, y_scale, static_cast<float>(size.cut_x),
-                                 static_cast<float>(size.cut_y)) != 0;
+                                 x_scale, y_scale, static_cast<float>(size.cut_x), static_cast<float>(size.cut_y)) != 0;
 }
