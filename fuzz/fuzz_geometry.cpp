@@ -43,9 +43,9 @@ bool rounds(std::uint64_t got, double exact) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < option_bytes + 1) return 0;
-    const std::span<const std::uint8_t> bytes(data, size);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t data_size) {
+    if (data_size < option_bytes + 1) return 0;
+    const std::span<const std::uint8_t> bytes(data, data_size);
     const std::uint32_t width = 1 + bytes[0] % 24;
     const std::uint32_t height = 1 + bytes[1] % 24;
     const PixelLayout layout = bytes[2] % 2 == 0 ? PixelLayout::Rgba : PixelLayout::Rgb;

@@ -67,12 +67,12 @@ void begin(GeometryStep& step, const PictureHead& head) {
     step.turn = turn_of(step.geometry, head.orientation);
     step.gathering = step.turn != PictureTurn{} || resizes(step.geometry);
     step.rows = 0;
+    step.size = resized_size(step.geometry, turned_width(step.turn, head.width, head.height),
+                             turned_height(step.turn, head.width, head.height));
     if (!step.gathering) {
         step.next.begin(head);
         return;
     }
-    step.size = resized_size(step.geometry, turned_width(step.turn, head.width, head.height),
-                             turned_height(step.turn, head.width, head.height));
     // Formed in 64 bits, for a 32-bit system (the page's WebAssembly).
     const std::uint64_t bytes = std::uint64_t{head.width} * head.height * bytes_per_pixel(head.layout);
     if (bytes > step.pixels.max_size()) throw std::length_error("picture");
