@@ -222,4 +222,19 @@ TEST(GeometryRuns, APictureTooLargeToHoldIsRefusedBeforeDecoding) {
     EXPECT_EQ(test::folder_entries(dir.path), Args{"big.png"});
 }
 
+// Resampling holds its result whole: a size past the bound is refused
+// before the picture is read; the nearest pixel, which goes row by row, is
+// not bounded so.
+TEST(GeometryRuns, AResampledSizeTooLargeToHoldIsRefused) {
+    test::TempDir dir;
+    test::write_file(dir / "dot.png", ramp_png(2, 2));
+    const test::RunResult result =
+        test::run_basconst({"--image", "dot.png", "--resize", "20000x20000", "--fit", "stretch"}, dir.path);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors,
+              "basconst: dot.png: not a PNG picture basconst can read: resized to 20000 x 20000 pixels, the picture "
+              "would be more than the 268,435,456 pixels basconst resizes to\n");
+    EXPECT_EQ(test::folder_entries(dir.path), Args{"dot.png"});
+}
+
 }  // namespace
