@@ -4,11 +4,13 @@
 // parameter bytes for the file layer's target.
 // The table readers' target gets the tables written from both, the font
 // sources' target BDF fonts behind a size byte, the wider BMP reader's target
-// BMP files of every variant (written by the tests' encoder), and the PNG
-// target small PNG files, and the JPEG, GIF and WebP targets small files of
-// each variant, written with each format's library (tests/support/picture_files.h).
+// BMP files of every variant (written by the tests' encoder), the PNG
+// target small PNG files, the JPEG, GIF and WebP targets small files of
+// each variant, written with each format's library (tests/support/picture_files.h),
+// and the geometry target option bytes and pixels.
 // Usage: make_fuzz_seeds FOLDER
-//        (fills FOLDER/bmp, bmp_picture, font, font_tables, files, tables, font_sources, png, jpeg, gif, webp)
+//        (fills FOLDER/bmp, bmp_picture, font, font_tables, files, tables, font_sources, png, jpeg, gif, webp,
+//        geometry)
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -311,7 +313,7 @@ int main(int argc, char** argv) {
     const fs::path seeds(argv[1]);
     bool ok = true;
     for (const char* target : {"bmp", "bmp_picture", "font", "font_tables", "files", "tables", "font_sources", "png",
-                               "jpeg", "gif", "webp"}) {
+                               "jpeg", "gif", "webp", "geometry"}) {
         std::error_code error;
         fs::create_directories(seeds / target, error);
         ok = ok && !error;
@@ -382,6 +384,29 @@ int main(int argc, char** argv) {
         ok = write_file_bytes(seeds / "png" / name, test::encode_png(content)) && ok;
     }
     ok = write_picture_seeds(seeds) && ok;
+    // Geometry: option bytes (sides, layout, orientation, rotate, flip,
+    // resize, fit, filter) then pixels, for every orientation and fit, both
+    // filters, one side and both.
+    for (std::uint8_t orientation = 1; orientation <= 8; ++orientation) {
+        for (std::uint8_t fit = 0; fit < 3; ++fit) {
+            const std::uint8_t filter = orientation % 2;
+            std::vector<std::uint8_t> seed = {static_cast<std::uint8_t>(5 + orientation),
+                                              static_cast<std::uint8_t>(3 + fit),
+                                              static_cast<std::uint8_t>(orientation / 2 % 2),
+                                              orientation,
+                                              static_cast<std::uint8_t>(fit + orientation),
+                                              fit,
+                                              static_cast<std::uint8_t>(4 + 3 * orientation),
+                                              static_cast<std::uint8_t>(fit == 2 ? 0 : 9 + fit),
+                                              fit,
+                                              filter};
+            for (int i = 0; i < 37; ++i) seed.push_back(static_cast<std::uint8_t>(i * 53 + orientation));
+            ok = write_file_bytes(
+                     seeds / "geometry" / ("geometry-" + std::to_string(orientation) + "-" + std::to_string(fit)),
+                     seed) &&
+                 ok;
+        }
+    }
     if (!ok) std::fputs("make_fuzz_seeds: a seed could not be written\n", stderr);
     return ok ? 0 : 1;
 }

@@ -22,7 +22,7 @@ else
 fi
 trap 'rm -rf "$temporary"' EXIT
 
-targets=(bmp bmp_picture font font_tables files tables font_sources png jpeg gif webp)
+targets=(bmp bmp_picture font font_tables files tables font_sources png jpeg gif webp geometry)
 failed=0
 
 start() {

@@ -569,6 +569,12 @@ constexpr std::uint64_t rle_pixels_per_data_byte = 256;
 // a time from the top.
 BmpStatus read_pixels(ByteSource& source, PictureLayout& layout, const PictureSink& sink, bool& has_alpha,
                       std::string& reason) {
+    // Past the table's limit, checked with the header, a sink may bound the
+    // picture further (one that turns or resizes it holds it whole).
+    const PictureHead head{layout.width, layout.height, PixelLayout::Rgba};
+    if (std::string refused = picture_refusal(sink, head); !refused.empty()) {
+        return refuse(reason, BmpStatus::UnsupportedFormat, refused);
+    }
     ByteBuffer storage;
     std::span<const std::uint8_t> data;
     const bool rle = is_rle(layout.compression);
@@ -602,7 +608,7 @@ BmpStatus read_pixels(ByteSource& source, PictureLayout& layout, const PictureSi
         }
         has_alpha = settle_alpha(data, stride, layout);
     }
-    sink.begin(PictureHead{layout.width, layout.height, PixelLayout::Rgba});
+    sink.begin(head);
     ByteBuffer row(std::size_t{4} * layout.width);
     for (std::uint32_t y = 0; y < layout.height; ++y) {
         const std::uint32_t stored = stored_row(layout, y);

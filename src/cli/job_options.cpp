@@ -18,6 +18,7 @@ ImageFileOptions image_file_options(const Options& options) {
         Rgb{static_cast<std::uint8_t>(options.background >> 16), static_cast<std::uint8_t>(options.background >> 8),
             static_cast<std::uint8_t>(options.background)};
     image.dither = options.dither;
+    image.geometry = options.geometry;
     return image;
 }
 

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "cli/geometry_options.h"
+
 namespace {
 
 enum class Name {
@@ -21,7 +23,8 @@ enum class Name {
     Face,
     Bff,
     Background,
-    Dither
+    Dither,
+    Geometry,  // --rotate, --flip, --resize, --fit, --filter (cli/geometry_options.h)
 };
 
 // The modes an option applies to, as bits.
@@ -39,7 +42,7 @@ struct OptionRow {
     unsigned modes;  // any_mode: every mode
 };
 
-constexpr std::array<OptionRow, 15> option_rows = {{
+constexpr std::array<OptionRow, 20> option_rows = {{
     {"help", Name::Help, false, any_mode},
     {"version", Name::Version, false, any_mode},
     {"preview", Name::Preview, false, any_mode},
@@ -55,6 +58,11 @@ constexpr std::array<OptionRow, 15> option_rows = {{
     {"bff", Name::Bff, false, bit(Mode::Font)},
     {"background", Name::Background, true, bit(Mode::Image)},
     {"dither", Name::Dither, false, bit(Mode::Image)},
+    {"rotate", Name::Geometry, true, bit(Mode::Image)},
+    {"flip", Name::Geometry, true, bit(Mode::Image)},
+    {"resize", Name::Geometry, true, bit(Mode::Image)},
+    {"fit", Name::Geometry, true, bit(Mode::Image)},
+    {"filter", Name::Geometry, true, bit(Mode::Image)},
 }};
 
 std::string mode_option(Mode mode) {
@@ -223,6 +231,9 @@ bool parse_options(std::span<const std::string> arguments, Options& options, std
             case Name::Dither:
                 options.dither = true;
                 break;
+            case Name::Geometry:
+                ok = parse_geometry_value(row->name, *value, options.geometry, problem);
+                break;
         }
         if (!ok) return false;
     }
@@ -242,6 +253,14 @@ bool parse_options(std::span<const std::string> arguments, Options& options, std
             return false;
         }
     }
+    const auto was_given = [&given](std::string_view name) {
+        for (const OptionRow* row : given) {
+            if (row->name == name) return true;
+        }
+        return false;
+    };
+    problem = geometry_usage_problem(options.geometry, was_given("fit"), was_given("filter"));
+    if (!problem.empty()) return false;
     if (options.inputs.empty()) {
         problem = mode_option(options.mode) + " needs at least one file";
         return false;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "picture/geometry.h"
+
 enum class Mode {
     None,
     Help,
@@ -35,6 +37,7 @@ struct Options {
     // --image
     std::uint32_t background = 0;  // --background, 0xRRGGBB
     bool dither = false;           // --dither
+    PictureGeometry geometry;      // --rotate, --flip, --resize, --fit, --filter
 };
 
 // The arguments after the program's name. False, with a one-line `problem`,

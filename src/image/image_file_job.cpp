@@ -41,8 +41,11 @@ JobResult convert_image_bytes(std::span<const std::uint8_t> file, const std::str
                                whole =
                                    image_table_put_row<ChannelOrder::Rgb>(table, reduce_row(reduction, row)) && whole;
                            }};
+    // Turning and resizing sit between the reader and the table; a picture
+    // neither turned nor resized streams through them.
+    GeometryStep geometry{options.geometry, options.geometry_max_pixels, rows};
     PictureReading reading;
-    switch (read_picture(file, rows, reading)) {
+    switch (read_picture(file, geometry_sink(geometry), reading)) {
         case PictureResult::Read:
             break;
         case PictureResult::NoMemory:
@@ -50,13 +53,15 @@ JobResult convert_image_bytes(std::span<const std::uint8_t> file, const std::str
         case PictureResult::Refused:
             return job_failed(report, JobResult::InvalidPicture, reading.problem);
     }
+    if (finish_geometry(geometry) == GeometryResult::NoMemory) {
+        return job_failed(report, JobResult::NoMemory, "no memory to turn or resize the picture");
+    }
     image_table_end(table);
-    report.notes.push_back(
-        reading.kind + ", " + std::to_string(head.width) + " x " + std::to_string(head.height) + " pixels" +
-        (reading.has_alpha ? ", transparency over " + colour_text(options.background) : "") +
-        (options.dither ? ", dithered" : "") +
-        (head.orientation != 1 ? ", turned by its EXIF orientation (" + std::to_string(head.orientation) + ")" : "") +
-        (reading.images > 1 ? ", only the first of its " + std::to_string(reading.images) + " pictures" : ""));
+    report.notes.push_back(reading.kind + ", " + std::to_string(geometry.source.width) + " x " +
+                           std::to_string(geometry.source.height) + " pixels" + geometry_note(geometry) +
+                           (reading.has_alpha ? ", transparency over " + colour_text(options.background) : "") +
+                           (options.dither ? ", dithered" : "") +
+                           (reading.images > 1 ? ", only the first of its " + std::to_string(reading.images) + " pictures" : ""));
     result.flash = image_table_in_flash(head.width, head.height);
     return text_output_flush(out) && whole ? JobResult::Done : JobResult::WriteFailed;
 }

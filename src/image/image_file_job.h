@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "picture/geometry.h"
+#include "picture/geometry_step.h"
 #include "picture/picture.h"
 #include "io/byte_sink.h"
 #include "job_result.h"
@@ -16,6 +18,10 @@ struct ImageFileOptions {
     std::optional<std::string> name;  // the constant's name: empty for after the output
     Rgb background;                   // what transparent pixels show
     bool dither = false;              // Floyd-Steinberg dithering to 6 bits
+    PictureGeometry geometry;         // turning and resizing
+    // The most pixels a picture to be turned or resized may have (it is held
+    // whole), and its resampled size.
+    std::uint64_t geometry_max_pixels = ::geometry_max_pixels;
 };
 
 // What was made of a picture besides its table text.

@@ -102,11 +102,14 @@ Step decode(png_structp png, png_infop info, PngInput& input, const PictureSink&
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    if (width > picture_max_side || height > picture_max_side) {
-        problem = "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-                  " pixels; a table holds at most 65,535 a side";
-        return Step::Refused;
-    }
+    const bool opaque =
+        (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) == 0 && png_get_valid(png, info, PNG_INFO_tRNS) == 0;
+    const PixelLayout layout = opaque ? PixelLayout::Rgb : PixelLayout::Rgba;
+    const PictureHead head{width, height, layout};
+    // The sink's limit: a table's 65,535 a side, unless the picture is to be
+    // resized.
+    problem = picture_refusal(sink, head);
+    if (!problem.empty()) return Step::Refused;
     const std::uint64_t file_row_bytes =
         (std::uint64_t{width} * png_get_channels(png, info) * png_get_bit_depth(png, info) + 7) / 8;
     if ((file_row_bytes + 1) * height > deflate_max_ratio * input.file.size()) {
@@ -119,9 +122,6 @@ Step decode(png_structp png, png_infop info, PngInput& input, const PictureSink&
     // transparency to alpha), 16-bit channels cut to their high byte, grey to
     // RGB. A picture that can be transparent keeps alpha, an opaque one where
     // the file has none; no gamma is applied.
-    const bool opaque =
-        (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) == 0 && png_get_valid(png, info, PNG_INFO_tRNS) == 0;
-    const PixelLayout layout = opaque ? PixelLayout::Rgb : PixelLayout::Rgba;
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
@@ -146,7 +146,7 @@ Step decode(png_structp png, png_infop info, PngInput& input, const PictureSink&
         for (png_uint_32 y = 0; y < height; ++y) buffers.rows[y] = buffers.pixels.data() + row_bytes * y;
         png_read_image(png, buffers.rows.data());
     }
-    sink.begin(PictureHead{width, height, layout});
+    sink.begin(head);
     for (png_uint_32 y = 0; y < height; ++y) {
         std::uint8_t* row = buffers.pixels.data();
         if (passes > 1) {

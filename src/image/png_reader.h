@@ -27,8 +27,9 @@ enum class PngResult { Read, Refused, NoMemory };
 // row is read, whether any pixel is not fully opaque.
 //
 // Refused, with the reason in `problem` (libpng's words where it finds the
-// fault), for a file that is no PNG, is cut short or corrupt, is wider or
-// taller than 65,535 pixels, or claims more pixels than its compressed data
+// fault), for a file that is no PNG, is cut short or corrupt, is larger than
+// the sink takes (picture_refusal: 65,535 pixels a side for a table, more
+// when it is to be resized), or claims more pixels than its compressed data
 // could hold (before anything is allocated for them). A fault in the data
 // shows only when libpng reaches it, so a refusal may follow rows already
 // handed over: they are to be dropped. NoMemory, with its reason, also for

@@ -39,3 +39,13 @@ PictureSink gather_picture(RgbaPicture& picture) {
                            }
                        }};
 }
+
+std::string table_side_refusal(std::uint64_t width, std::uint64_t height) {
+    if (width <= picture_max_side && height <= picture_max_side) return {};
+    return "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels; a table holds at most 65,535 a side";
+}
+
+std::string picture_refusal(const PictureSink& sink, const PictureHead& head) {
+    return sink.refusal ? sink.refusal(head) : table_side_refusal(head.width, head.height);
+}

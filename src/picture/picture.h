@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 
 #include "io/byte_buffer.h"
 
@@ -35,8 +36,9 @@ struct PictureHead {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     PixelLayout layout = PixelLayout::Rgba;
-    // How the picture is to be turned to be seen as meant: a JPEG's EXIF
-    // orientation, 1 (as stored) to 8; 1 for every other picture.
+    // How the picture is to be turned to stand as it was taken, as a
+    // camera's EXIF orientation says (1 to 8; 1: as stored). Rows are handed
+    // over as stored; the --image job turns them (picture/orientation.h).
     std::uint8_t orientation = 1;
 };
 
@@ -48,9 +50,18 @@ struct PictureHead {
 // hand over is to be dropped. Whether any pixel is transparent each reader
 // tells when its rows are done, for a PNG knows it only then. A step between
 // a reader and what takes its rows (resizing) is a sink that feeds another.
+//
+// Before `begin`, as soon as it knows the head and before it allocates or
+// decodes anything for the pixels, a reader asks picture_refusal whether the
+// sink takes a picture of that size: a sink whose limit is not the table's
+// says so in `refusal` (a resizing step takes pictures far wider than a
+// table, but bounds what it holds).
 struct PictureSink {
     std::function<void(const PictureHead& head)> begin;
     std::function<void(std::span<const std::uint8_t> row)> row;
+    // Why the sink would not take this picture, in the words the user sees,
+    // or empty. Not set: picture_max_side a side, the table's limit.
+    std::function<std::string(const PictureHead& head)> refusal = {};
 };
 
 // A whole picture, 4 bytes a pixel, rows from the top.
@@ -69,3 +80,10 @@ PictureSink gather_picture(RgbaPicture& picture);
 // The largest side the image table's size bytes can state; pictures past it
 // are refused before anything is allocated for their pixels.
 inline constexpr std::uint32_t picture_max_side = 65535;
+
+// Why `sink` would not take a picture of this head, or empty.
+std::string picture_refusal(const PictureSink& sink, const PictureHead& head);
+
+// The refusal of a picture that a table cannot hold: "the picture is W x H
+// pixels; a table holds at most 65,535 a side", or empty.
+std::string table_side_refusal(std::uint64_t width, std::uint64_t height);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace model {
 
@@ -660,6 +661,80 @@ std::optional<RgbaPicture> read_png(std::span<const std::uint8_t> file) {
         }
     }
     return picture;
+}
+
+namespace {
+
+const std::uint8_t* pixel_at(const RgbaPicture& picture, std::uint32_t x, std::uint32_t y) {
+    return &picture.rgba[4 * (std::size_t{y} * picture.width + x)];
+}
+
+RgbaPicture mirrored(const RgbaPicture& in) {
+    RgbaPicture out{in.width, in.height, {}};
+    for (std::uint32_t y = 0; y < in.height; ++y) {
+        for (std::uint32_t x = 0; x < in.width; ++x) {
+            const std::uint8_t* pixel = pixel_at(in, in.width - 1 - x, y);
+            out.rgba.insert(out.rgba.end(), pixel, pixel + 4);
+        }
+    }
+    return out;
+}
+
+// A quarter turn clockwise: the left column, read from the bottom, becomes
+// the top row.
+RgbaPicture turned(RgbaPicture picture, int quarters) {
+    for (int i = 0; i < quarters; ++i) {
+        RgbaPicture out{picture.height, picture.width, {}};
+        for (std::uint32_t y = 0; y < out.height; ++y) {
+            for (std::uint32_t x = 0; x < out.width; ++x) {
+                const std::uint8_t* pixel = pixel_at(picture, y, picture.height - 1 - x);
+                out.rgba.insert(out.rgba.end(), pixel, pixel + 4);
+            }
+        }
+        picture = std::move(out);
+    }
+    return picture;
+}
+
+}  // namespace
+
+RgbaPicture turn_picture(const RgbaPicture& picture, std::uint8_t orientation, std::uint32_t rotate, char flip) {
+    RgbaPicture out = picture;
+    switch (orientation) {
+        case 2:  // mirrored
+            out = mirrored(out);
+            break;
+        case 3:  // turned 180 degrees
+            out = turned(out, 2);
+            break;
+        case 4:  // mirrored top-bottom
+            out = mirrored(turned(out, 2));
+            break;
+        case 5:  // mirrored, then turned 270 degrees clockwise
+            out = turned(mirrored(out), 3);
+            break;
+        case 6:  // turned 90 degrees clockwise
+            out = turned(out, 1);
+            break;
+        case 7:  // mirrored, then turned 90 degrees clockwise
+            out = turned(mirrored(out), 1);
+            break;
+        case 8:  // turned 270 degrees clockwise
+            out = turned(out, 3);
+            break;
+        default:
+            break;
+    }
+    out = turned(std::move(out), static_cast<int>(rotate / 90 % 4));
+    if (flip == 'h') out = mirrored(out);
+    if (flip == 'v') out = mirrored(turned(std::move(out), 2));
+    return out;
+}
+
+std::uint32_t nearest_pixel(std::uint64_t at, std::uint64_t scaled, std::uint32_t source) {
+    std::uint32_t s = 0;
+    while (s + 1 < source && (s + 1) * scaled * 2 <= (2 * at + 1) * source) ++s;
+    return s;
 }
 
 }  // namespace model

@@ -129,4 +129,17 @@ std::optional<RgbaPicture> read_png(std::span<const std::uint8_t> file);
 // The CRC a PNG chunk of this type and data carries.
 std::uint32_t png_chunk_crc(std::span<const std::uint8_t> type_and_data);
 
+// --- Turning and scaling pictures --------------------------------------------------
+
+// `picture` as the EXIF orientation (1 to 8; others as 1), then a clockwise
+// turn of `rotate` degrees (0, 90, 180, 270), then a mirror image ('h'
+// left-right, 'v' top-bottom, 0 none) leave it, each done as the standard
+// words it: quarter turns and left-right mirrors, one pixel at a time.
+RgbaPicture turn_picture(const RgbaPicture& picture, std::uint8_t orientation, std::uint32_t rotate, char flip);
+
+// The source pixel whose span holds the centre of pixel `at` of a side of
+// `source` pixels scaled to `scaled`, found by search: the largest s with
+// s <= (at + 0.5) x source / scaled.
+std::uint32_t nearest_pixel(std::uint64_t at, std::uint64_t scaled, std::uint32_t source);
+
 }  // namespace model

@@ -81,7 +81,10 @@ expect "$program -" --font --image --preview "${every_mode[@]}" -f -b
 expect "$program --p" --preview
 # A mode's options, and those of every mode; before a mode, any option.
 expect "$program --font a.ttf --" --size --face --bff "${every_mode[@]}"
-expect "$program --image k.png --" --background --dither "${every_mode[@]}"
+expect "$program --image k.png --" --background --dither --rotate --flip --resize --fit --filter "${every_mode[@]}"
+expect "$program --image k.png --fit " contain cover stretch
+expect "$program --image k.png --filter " catmull-rom nearest
+expect "$program --image k.png --rotate " 90 180 270
 expect "$program --preview m.bas --s" --scale --show
 expect "$program --si" --size
 # The files each mode reads, and folders.
