@@ -3,8 +3,7 @@
 # link: zlib, libpng, FreeType, libjpeg-turbo, giflib and libwebp, from
 # Debian's own source packages (with Debian's patches, security fixes
 # included), so that the Windows exe and the WebAssembly module draw fonts
-# and decode pictures with the same code as a Debian machine. The resampler
-# (stb_image_resize, one header) is copied from Debian's libstb-dev.
+# and decode pictures with the same code as a Debian machine.
 #
 #   third_party/build.sh mingw|wasm PREFIX [WORKDIR]
 #
@@ -13,7 +12,7 @@
 #          Debian's libz-mingw-w64-dev, copied into PREFIX.
 #   wasm   static libraries for Debian's Emscripten; zlib is built too.
 #
-# PREFIX receives include/ (with include/stb/), lib/*.a, lib/pkgconfig/*.pc, lib/cmake/freetype/
+# PREFIX receives include/, lib/*.a, lib/pkgconfig/*.pc, lib/cmake/freetype/
 # and share/basconst-third-party/: find-libraries.cmake (for cmake -C), the
 # stamp (inputs and source versions) and the build times.
 # WORKDIR (default: PREFIX's parent/third-party-work, shared by both targets)
@@ -60,7 +59,6 @@ missing=()
 have_cmd cmake || missing+=(cmake)
 have_cmd make || missing+=(make)
 have_cmd dpkg-source || missing+=(dpkg-dev) # apt-get source, dpkg-source -x
-have_pkg libstb-dev || missing+=(libstb-dev)  # stb_image_resize.h
 case $TARGET in
   mingw)
     have_cmd x86_64-w64-mingw32-g++-posix || missing+=(g++-mingw-w64-x86-64-posix)
@@ -148,7 +146,6 @@ exec 9>&-
 make_key() {
   echo "target $TARGET"
   echo "scripts $(cat "$HERE/build.sh" "$HERE/ftmodule.h" | sha256sum | cut -d' ' -f1)"
-  dpkg-query -W -f='${Package} ${Version}\n' libstb-dev
   case $TARGET in
     mingw)
       echo "toolchain $(sha256sum <"$MINGW_TOOLCHAIN" | cut -d' ' -f1)"
@@ -353,10 +350,6 @@ case $TARGET in
 esac
 record libwebp "$(since "$step")"
 
-# stb_image_resize: a single header, the same file on every platform.
-mkdir -p "$PREFIX/include/stb"
-cp /usr/include/stb/stb_image_resize.h "$PREFIX/include/stb/"
-
 for l in "${libs[@]}"; do [ -f "$PREFIX/lib/$l" ] || die "$PREFIX/lib/$l was not installed"; done
 
 # What a cross prefix does not need: libpng-config scripts and man pages.
@@ -373,7 +366,7 @@ sed -i "s|\"$PREFIX/|\"\${_IMPORT_PREFIX}/|g" "$PREFIX/lib/cmake/freetype/freety
 cat >"$META/find-libraries.cmake" <<'EOF'
 # Made by third_party/build.sh. Use: cmake -C PREFIX/share/basconst-third-party/find-libraries.cmake
 # Points CMake's FindZLIB, FindPNG, FindFreetype, FindJPEG and FindGIF, and
-# the project's own search for libwebp and stb_image_resize.h, at the static
+# the project's own search for libwebp, at the static
 # libraries in this PREFIX; link Freetype::Freetype PNG::PNG ZLIB::ZLIB (in
 # that order: FindFreetype's target does not carry the zlib that FreeType
 # needs).
@@ -392,7 +385,6 @@ set(GIF_LIBRARY "${_tp}/lib/libgif.a" CACHE FILEPATH "static giflib (third_party
 set(WEBP_INCLUDE_DIR "${_tp}/include" CACHE PATH "libwebp headers (third_party/build.sh)")
 set(WEBP_LIBRARY "${_tp}/lib/@WEBP_LIBRARY@" CACHE FILEPATH "static libwebp (third_party/build.sh)")
 set(WEBP_DEMUX_LIBRARY "${_tp}/lib/libwebpdemux.a" CACHE FILEPATH "static libwebpdemux (third_party/build.sh)")
-set(STB_INCLUDE_DIR "${_tp}/include/stb" CACHE PATH "stb_image_resize.h (third_party/build.sh)")
 unset(_tp)
 EOF
 sed -i "s|@WEBP_LIBRARY@|$webp_library|" "$META/find-libraries.cmake"
