@@ -384,7 +384,15 @@ set(GIF_INCLUDE_DIR "${_tp}/include" CACHE PATH "giflib header (third_party/buil
 set(GIF_LIBRARY "${_tp}/lib/libgif.a" CACHE FILEPATH "static giflib (third_party/build.sh)")
 set(WEBP_INCLUDE_DIR "${_tp}/include" CACHE PATH "libwebp headers (third_party/build.sh)")
 set(WEBP_LIBRARY "${_tp}/lib/@WEBP_LIBRARY@" CACHE FILEPATH "static libwebp (third_party/build.sh)")
-set(WEBP_DEMUX_LIBRARY "${_tp}/lib/libwebpdemux.a" CACHE FILEPATH "static libwebpdemux (third_party/build.sh)")
+set(WEBPDEMUX_LIBRARY "${_tp}/lib/libwebpdemux.a" CACHE FILEPATH "static libwebpdemux (third_party/build.sh)")
+EOF
+# The muxer, with which the tests write animated WebP files, is built for
+# Windows only (the page has no tests of its own in C++).
+if [ -f "$PREFIX/lib/libwebpmux.a" ]; then
+  echo 'set(WEBPMUX_LIBRARY "${_tp}/lib/libwebpmux.a" CACHE FILEPATH "static libwebpmux (third_party/build.sh)")' \
+    >>"$META/find-libraries.cmake"
+fi
+cat >>"$META/find-libraries.cmake" <<'EOF'
 unset(_tp)
 EOF
 sed -i "s|@WEBP_LIBRARY@|$webp_library|" "$META/find-libraries.cmake"
