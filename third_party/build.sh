@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the static third-party libraries that the cross builds of basconst
-# link: zlib, libpng and FreeType, from Debian's own source packages (with
-# Debian's patches, security fixes included), so that the Windows exe and the
-# WebAssembly module render fonts with the same code as a Debian machine.
+# link: zlib, libpng, FreeType, libjpeg-turbo, giflib and libwebp, from
+# Debian's own source packages (with Debian's patches, security fixes
+# included), so that the Windows exe and the WebAssembly module draw fonts
+# and decode pictures with the same code as a Debian machine.
 #
 #   third_party/build.sh mingw|wasm PREFIX [WORKDIR]
 #
@@ -62,6 +63,7 @@ case $TARGET in
   mingw)
     have_cmd x86_64-w64-mingw32-g++-posix || missing+=(g++-mingw-w64-x86-64-posix)
     have_pkg libz-mingw-w64-dev || missing+=(libz-mingw-w64-dev)
+    have_cmd nasm || missing+=(nasm) # libjpeg-turbo's SIMD code for x86-64
     ;;
   wasm) have_cmd emcc || missing+=(emscripten) ;;
 esac
@@ -84,8 +86,8 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 # security .dsc of libpng1.6 and zlib) are fetched with a private apt state,
 # so that the system's package lists stay as they are.
 case $TARGET in
-  mingw) packages=(libpng1.6 freetype) ;;
-  wasm) packages=(zlib libpng1.6 freetype) ;;
+  mingw) packages=(libpng1.6 freetype libjpeg-turbo giflib libwebp) ;;
+  wasm) packages=(zlib libpng1.6 freetype libjpeg-turbo giflib libwebp) ;;
 esac
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
 
@@ -149,7 +151,7 @@ make_key() {
       echo "toolchain $(sha256sum <"$MINGW_TOOLCHAIN" | cut -d' ' -f1)"
       dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix \
         gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev \
-        libz-mingw-w64-dev cmake
+        libz-mingw-w64-dev nasm cmake
       ;;
     wasm) dpkg-query -W -f='${Package} ${Version}\n' emscripten cmake ;;
   esac
@@ -159,7 +161,7 @@ make_key() {
   done
 }
 KEY=$(make_key)
-libs=(libz.a libpng16.a libfreetype.a)
+libs=(libz.a libpng16.a libfreetype.a libjpeg.a libgif.a libwebpdemux.a)
 complete=yes
 for l in "${libs[@]}"; do [ -f "$PREFIX/lib/$l" ] || complete=no; done
 if [ $complete = yes ] && [ -f "$META/stamp" ] && [ "$(cat "$META/stamp")" = "$KEY" ]; then
@@ -210,12 +212,16 @@ case $TARGET in
     cmake_cmd=(emcmake cmake "-DCMAKE_CROSSCOMPILING_EMULATOR=node;--no-experimental-fetch")
     ;;
 esac
-cmake_build() { # name source-folder cmake-arguments...
+cmake_configure() { # name source-folder cmake-arguments...
   local name=$1 src=$2
   shift 2
   logged "$name" "${cmake_cmd[@]}" -S "$src" -B "$BUILD/$name-build" -G "Unix Makefiles" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_INSTALL_LIBDIR=lib \
     -DZLIB_LIBRARY="$PREFIX/lib/libz.a" -DZLIB_INCLUDE_DIR="$PREFIX/include" "$@"
+}
+cmake_build() { # name source-folder cmake-arguments...
+  local name=$1
+  cmake_configure "$@"
   logged "$name" cmake --build "$BUILD/$name-build" -j "$JOBS"
   logged "$name" cmake --install "$BUILD/$name-build"
 }
@@ -273,6 +279,77 @@ cmake_build freetype "$BUILD/src/freetype" \
   -DFT_DISABLE_PNG=TRUE -DFT_DISABLE_HARFBUZZ=TRUE -DFT_DISABLE_BROTLI=TRUE
 record freetype "$(since "$step")"
 
+# libjpeg-turbo: the static library alone (no TurboJPEG wrapper, no tools),
+# its files copied by hand, as its install step wants every target built.
+# Its SIMD code needs nasm, which Windows builds have; WebAssembly has none
+# of it. The accurate integer DCT that basconst uses gives the same pixels
+# with or without it.
+step=$EPOCHREALTIME
+extract libjpeg-turbo libjpeg-turbo
+case $TARGET in
+  mingw) jpeg_simd=ON ;;
+  wasm) jpeg_simd=OFF ;;
+esac
+jpeg_src=$BUILD/src/libjpeg-turbo
+jpeg_build=$BUILD/libjpeg-turbo-build
+cmake_configure libjpeg-turbo "$jpeg_src" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
+  -DWITH_SIMD=$jpeg_simd
+logged libjpeg-turbo cmake --build "$jpeg_build" -j "$JOBS" --target jpeg-static
+cp "$jpeg_src/jpeglib.h" "$jpeg_src/jerror.h" "$jpeg_src/jmorecfg.h" "$jpeg_build/jconfig.h" "$PREFIX/include/"
+cp "$jpeg_build/libjpeg.a" "$PREFIX/lib/"
+record libjpeg-turbo "$(since "$step")"
+
+# giflib has a plain Makefile made for Unix shared libraries: compile the
+# library's own files straight into a static archive.
+step=$EPOCHREALTIME
+extract giflib giflib
+case $TARGET in
+  mingw) c_compiler=x86_64-w64-mingw32-gcc-posix archiver=x86_64-w64-mingw32-ar ;;
+  wasm) c_compiler=emcc archiver=emar ;;
+esac
+# static_library NAME LOG SOURCE-FOLDER FILE.c... : compiles the files with
+# the target's C compiler into PREFIX/lib/libNAME.a.
+static_library() {
+  local name=$1 log_name=$2 src=$3 objects=() c
+  shift 3
+  for c in "$@"; do
+    logged "$log_name" "$c_compiler" -O2 -c "$src/$c" -I "$src" -I "$src/src" -o "$src/${c//\//_}.o"
+    objects+=("$src/${c//\//_}.o")
+  done
+  logged "$log_name" "$archiver" rcs "$PREFIX/lib/lib$name.a" "${objects[@]}"
+}
+static_library gif giflib "$BUILD/src/giflib" dgif_lib.c egif_lib.c gifalloc.c gif_err.c gif_font.c gif_hash.c \
+  openbsd-reallocarray.c quantize.c
+cp "$BUILD/src/giflib/gif_lib.h" "$PREFIX/include/"
+record giflib "$(since "$step")"
+
+# libwebp with the demuxer (animations). Windows builds the whole library,
+# encoder and muxer included, for the test suite makes its WebP pictures with
+# them under Wine; the page only decodes: there the decoder alone, and the
+# demuxer's two files compiled beside it (its CMake target would pull in the
+# encoder).
+step=$EPOCHREALTIME
+extract libwebp libwebp
+webp_options=(-DBUILD_SHARED_LIBS=OFF -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF
+  -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF
+  -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF)
+case $TARGET in
+  mingw)
+    cmake_build libwebp "$BUILD/src/libwebp" "${webp_options[@]}"
+    webp_library=libwebp.a
+    ;;
+  wasm)
+    cmake_configure libwebp "$BUILD/src/libwebp" "${webp_options[@]}"
+    logged libwebp cmake --build "$BUILD/libwebp-build" -j "$JOBS" --target webpdecoder
+    cp "$BUILD/libwebp-build/libwebpdecoder.a" "$PREFIX/lib/"
+    static_library webpdemux libwebp "$BUILD/src/libwebp" src/demux/anim_decode.c src/demux/demux.c
+    mkdir -p "$PREFIX/include/webp"
+    cp "$BUILD/src/libwebp/src/webp/"{decode,demux,mux_types,types}.h "$PREFIX/include/webp/"
+    webp_library=libwebpdecoder.a
+    ;;
+esac
+record libwebp "$(since "$step")"
+
 for l in "${libs[@]}"; do [ -f "$PREFIX/lib/$l" ] || die "$PREFIX/lib/$l was not installed"; done
 
 # What a cross prefix does not need: libpng-config scripts and man pages.
@@ -288,9 +365,11 @@ sed -i "s|\"$PREFIX/|\"\${_IMPORT_PREFIX}/|g" "$PREFIX/lib/cmake/freetype/freety
 # as they are. It names libz.a, never libz.dll.a (which needs zlib1.dll).
 cat >"$META/find-libraries.cmake" <<'EOF'
 # Made by third_party/build.sh. Use: cmake -C PREFIX/share/basconst-third-party/find-libraries.cmake
-# Points CMake's FindZLIB, FindPNG and FindFreetype at the static libraries
-# in this PREFIX; link Freetype::Freetype PNG::PNG ZLIB::ZLIB (in that order:
-# FindFreetype's target does not carry the zlib that FreeType needs).
+# Points CMake's FindZLIB, FindPNG, FindFreetype, FindJPEG and FindGIF, and
+# the project's own search for libwebp, at the static
+# libraries in this PREFIX; link Freetype::Freetype PNG::PNG ZLIB::ZLIB (in
+# that order: FindFreetype's target does not carry the zlib that FreeType
+# needs).
 get_filename_component(_tp "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
 set(ZLIB_INCLUDE_DIR "${_tp}/include" CACHE PATH "zlib headers (third_party/build.sh)")
 set(ZLIB_LIBRARY "${_tp}/lib/libz.a" CACHE FILEPATH "static zlib (third_party/build.sh)")
@@ -299,8 +378,24 @@ set(PNG_LIBRARY "${_tp}/lib/libpng16.a" CACHE FILEPATH "static libpng (third_par
 set(FREETYPE_INCLUDE_DIR_ft2build "${_tp}/include/freetype2" CACHE PATH "FreeType headers (third_party/build.sh)")
 set(FREETYPE_INCLUDE_DIR_freetype2 "${_tp}/include/freetype2" CACHE PATH "FreeType headers (third_party/build.sh)")
 set(FREETYPE_LIBRARY "${_tp}/lib/libfreetype.a" CACHE FILEPATH "static FreeType (third_party/build.sh)")
+set(JPEG_INCLUDE_DIR "${_tp}/include" CACHE PATH "libjpeg-turbo headers (third_party/build.sh)")
+set(JPEG_LIBRARY "${_tp}/lib/libjpeg.a" CACHE FILEPATH "static libjpeg-turbo (third_party/build.sh)")
+set(GIF_INCLUDE_DIR "${_tp}/include" CACHE PATH "giflib header (third_party/build.sh)")
+set(GIF_LIBRARY "${_tp}/lib/libgif.a" CACHE FILEPATH "static giflib (third_party/build.sh)")
+set(WEBP_INCLUDE_DIR "${_tp}/include" CACHE PATH "libwebp headers (third_party/build.sh)")
+set(WEBP_LIBRARY "${_tp}/lib/@WEBP_LIBRARY@" CACHE FILEPATH "static libwebp (third_party/build.sh)")
+set(WEBPDEMUX_LIBRARY "${_tp}/lib/libwebpdemux.a" CACHE FILEPATH "static libwebpdemux (third_party/build.sh)")
+EOF
+# The muxer, with which the tests write animated WebP files, is built for
+# Windows only (the page has no tests of its own in C++).
+if [ -f "$PREFIX/lib/libwebpmux.a" ]; then
+  echo 'set(WEBPMUX_LIBRARY "${_tp}/lib/libwebpmux.a" CACHE FILEPATH "static libwebpmux (third_party/build.sh)")' \
+    >>"$META/find-libraries.cmake"
+fi
+cat >>"$META/find-libraries.cmake" <<'EOF'
 unset(_tp)
 EOF
+sed -i "s|@WEBP_LIBRARY@|$webp_library|" "$META/find-libraries.cmake"
 
 # Keep the logs, drop the 40 MB of extracted sources and objects.
 rm -rf "$BUILD/src" "$BUILD"/*-build
