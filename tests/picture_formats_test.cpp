@@ -14,6 +14,7 @@
 #include "image/image_table_reader.h"
 #include "image/picture_reader.h"
 #include "library_readings.h"
+#include "models.h"
 #include "picture_files.h"
 #include "run_program.h"
 
@@ -409,9 +410,14 @@ TEST(ImageMode, AJpegBecomesTheTableOfLibjpegsPixels) {
     ASSERT_TRUE(read_image_table(test::read_file(dir / "photo.bas"), table, error)) << error.reason;
     const model::LibraryReading libjpeg = model::read_jpeg_with_libjpeg(file, 1u << 20);
     ASSERT_TRUE(libjpeg.read);
+    // Orientation 6 turns the 21 x 19 picture a quarter clockwise.
+    const model::RgbaPicture turned =
+        model::turn_picture(model::RgbaPicture{libjpeg.width, libjpeg.height, libjpeg.rgba}, 6, 0, 0);
+    ASSERT_EQ(turned.width, 19u);
+    EXPECT_EQ(table.width, 19u);
     ASSERT_EQ(table.values.size(), std::size_t{3} * 21 * 19);
     for (std::size_t pixel = 0; pixel < 21 * 19; ++pixel) {
-        for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(table.values[3 * pixel + c], libjpeg.rgba[4 * pixel + c] >> 2);
+        for (std::size_t c = 0; c < 3; ++c) EXPECT_EQ(table.values[3 * pixel + c], turned.rgba[4 * pixel + c] >> 2);
     }
 }
 

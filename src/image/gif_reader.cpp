@@ -120,6 +120,9 @@ Step read_first_image(GifFileType* gif, std::uint64_t file_size, int transparent
         problem = "its first image has no colour table";
         return Step::Refused;
     }
+    // The sink's limit, for the same reader feeds a resizing step.
+    problem = picture_refusal(sink, PictureHead{screen.width, screen.height, PixelLayout::Rgba});
+    if (!problem.empty()) return Step::Refused;
     ByteBuffer indices;
     ByteBuffer row;
     try {

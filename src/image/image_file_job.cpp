@@ -57,11 +57,12 @@ JobResult convert_image_bytes(std::span<const std::uint8_t> file, const std::str
         return job_failed(report, JobResult::NoMemory, "no memory to turn or resize the picture");
     }
     image_table_end(table);
-    report.notes.push_back(reading.kind + ", " + std::to_string(geometry.source.width) + " x " +
-                           std::to_string(geometry.source.height) + " pixels" + geometry_note(geometry) +
-                           (reading.has_alpha ? ", transparency over " + colour_text(options.background) : "") +
-                           (options.dither ? ", dithered" : "") +
-                           (reading.images > 1 ? ", only the first of its " + std::to_string(reading.images) + " pictures" : ""));
+    report.notes.push_back(
+        reading.kind + ", " + std::to_string(geometry.source.width) + " x " + std::to_string(geometry.source.height) +
+        " pixels" + geometry_note(geometry) +
+        (reading.has_alpha ? ", transparency over " + colour_text(options.background) : "") +
+        (options.dither ? ", dithered" : "") +
+        (reading.images > 1 ? ", only the first of its " + std::to_string(reading.images) + " pictures" : ""));
     result.flash = image_table_in_flash(head.width, head.height);
     return text_output_flush(out) && whole ? JobResult::Done : JobResult::WriteFailed;
 }

@@ -76,11 +76,10 @@ Step decode(jpeg_decompress_struct& info, JpegState& state, std::span<const std:
     jpeg_read_header(&info, TRUE);
     const JDIMENSION width = info.image_width;
     const JDIMENSION height = info.image_height;
-    if (width > picture_max_side || height > picture_max_side) {
-        problem = "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-                  " pixels; a table holds at most 65,535 a side";
-        return Step::Refused;
-    }
+    // The sink's limit: a table's 65,535 a side, unless the picture is to be
+    // resized.
+    problem = picture_refusal(sink, PictureHead{width, height, PixelLayout::Rgb});
+    if (!problem.empty()) return Step::Refused;
     // Arithmetic coding states a flat block in next to nothing, and its
     // data may rightly stop short (zeros are then decoded, without a
     // warning), so a few bytes can describe billions of pixels: such a

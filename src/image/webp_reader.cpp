@@ -23,16 +23,18 @@ std::string libwebp_words(VP8StatusCode status) {
     }
 }
 
-std::string size_problem(std::uint64_t width, std::uint64_t height, std::uint64_t file_size) {
-    if (width > picture_max_side || height > picture_max_side) {
-        return "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-               " pixels; a table holds at most 65,535 a side";
+// The sink's limit (a table's 65,535 a side, unless the picture is to be
+// resized), then libwebp's own and what the file can hold.
+std::string size_problem(const PictureSink& sink, std::uint32_t width, std::uint32_t height, std::uint64_t file_size) {
+    if (std::string refused = picture_refusal(sink, PictureHead{width, height, PixelLayout::Rgba}); !refused.empty()) {
+        return refused;
     }
-    if (width * height > webp_most_pixels) {
+    const std::uint64_t pixels = std::uint64_t{width} * height;
+    if (pixels > webp_most_pixels) {
         return "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
                " pixels; basconst reads a WebP of at most 16,383 x 16,383 pixels";
     }
-    if (width * height > webp_free_pixels && width * height > webp_most_pixels_per_byte * file_size) {
+    if (pixels > webp_free_pixels && pixels > webp_most_pixels_per_byte * file_size) {
         return "the header claims " + std::to_string(width) + " x " + std::to_string(height) +
                " pixels, more than the file's " + std::to_string(file_size) + " bytes can hold";
     }
@@ -110,7 +112,7 @@ PictureResult read_animation(std::span<const std::uint8_t> file, const PictureSi
     }
     const std::uint32_t width = WebPDemuxGetI(animation.demux, WEBP_FF_CANVAS_WIDTH);
     const std::uint32_t height = WebPDemuxGetI(animation.demux, WEBP_FF_CANVAS_HEIGHT);
-    reading.problem = size_problem(width, height, file.size());
+    reading.problem = size_problem(sink, width, height, file.size());
     if (!reading.problem.empty()) return PictureResult::Refused;
     WebPAnimDecoderOptions options;
     if (WebPAnimDecoderOptionsInit(&options) == 0) return PictureResult::NoMemory;
@@ -153,8 +155,8 @@ PictureResult read_webp_rows(std::span<const std::uint8_t> file, const PictureSi
         }
         if (features.has_animation != 0) {
             result = read_animation(file, sink, reading);
-        } else if (reading.problem = size_problem(static_cast<std::uint64_t>(features.width),
-                                                  static_cast<std::uint64_t>(features.height), file.size());
+        } else if (reading.problem = size_problem(sink, static_cast<std::uint32_t>(features.width),
+                                                  static_cast<std::uint32_t>(features.height), file.size());
                    !reading.problem.empty()) {
             return PictureResult::Refused;
         } else {
