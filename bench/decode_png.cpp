@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "image/png_reader.h"
-#include "input_file.h"
+#include "jobs/input_file.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

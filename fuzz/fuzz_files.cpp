@@ -29,7 +29,7 @@
 #include <string>
 #include <string_view>
 
-#include "font/font_job.h"
+#include "jobs/classic_font_job.h"
 #include "fuzz_check.h"
 #include "io/file_io.h"
 #include "io/output_file.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "font/c_array.h"
-#include "font/font_job.h"
+#include "jobs/classic_font_job.h"
 #include "font/font_table.h"
 #include "allocation_watch.h"
 #include "fixtures.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "font/c_array.h"
-#include "font/font_job.h"
+#include "jobs/classic_font_job.h"
 #include "font/font_table.h"
 #include "fixtures.h"
 

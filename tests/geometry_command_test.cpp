@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
+#include "jobs/options.h"
 #include "fixtures.h"
 #include "image/image_table_reader.h"
 #include "models.h"

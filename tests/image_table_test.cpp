@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "image/image_job.h"
+#include "jobs/classic_image_job.h"
 #include "image/image_table.h"
 #include "fixtures.h"
 #include "run_program.h"

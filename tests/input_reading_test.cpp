@@ -12,7 +12,7 @@
 
 #include "bmp/bmp.h"
 #include "fixtures.h"
-#include "input_file.h"
+#include "jobs/input_file.h"
 #include "io/file_io.h"
 #include "run_program.h"
 #include "web/web_jobs.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "font/c_array.h"
-#include "font/font_job.h"
+#include "jobs/classic_font_job.h"
 #include "font/font_table.h"
 #include "font/glyph_packer.h"
 #include "bmp/bmp.h"
@@ -22,10 +22,10 @@
 #include "cli/classic_command_line.h"
 #include "cli/command_line.h"
 #include "font/font_table_reader.h"
-#include "image/image_file_job.h"
+#include "jobs/image_job.h"
 #include "image/image_table_reader.h"
 #include "models.h"
-#include "image/image_job.h"
+#include "jobs/classic_image_job.h"
 #include "image/image_table.h"
 #include "fixtures.h"
 #include "models.h"

@@ -13,7 +13,7 @@
 #include "bmp/bmp.h"
 #include "fixtures.h"
 #include "preview/png_writer.h"
-#include "preview/preview_job.h"
+#include "jobs/preview_job.h"
 #include "preview/terminal_art.h"
 #include "run_program.h"
 #include "web/web_jobs.h"

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "font/bff.h"
-#include "font/font_job.h"
+#include "jobs/classic_font_job.h"
 #include "font/font_table.h"
 #include "io/text_output.h"
 

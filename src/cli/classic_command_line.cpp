@@ -4,8 +4,8 @@
 
 #include "cli/classic_messages.h"
 #include "cli/console.h"
-#include "font/font_job.h"
-#include "image/image_job.h"
+#include "jobs/classic_font_job.h"
+#include "jobs/classic_image_job.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "job_result.h"
+#include "jobs/job_result.h"
 
 // Who speaks: the driver about its arguments, or one of the two jobs.
 enum class ClassicSource {

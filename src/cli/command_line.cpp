@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "cli/job_options.h"
-#include "cli/options.h"
-#include "cli/report_lines.h"
+#include "jobs/job_options.h"
+#include "jobs/options.h"
+#include "jobs/report_lines.h"
 #include "io/file_io.h"
 #include "io/output_file.h"
 

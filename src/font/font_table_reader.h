@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "font/glyph_packer.h"
-#include "io/table_text.h"
+#include "tables/table_text.h"
 
 struct FontTableContents {
     std::string name;  // the constant's name, without its `$`

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "font/bff.h"
-#include "job_result.h"
+#include "jobs/job_result.h"
 
 // The figures of a packed font. The 16-bit and 8-bit fields hold their values
 // truncated to that width; the device reads them so.

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "io/table_text.h"
+#include "tables/table_text.h"
 
 struct ImageTableContents {
     std::string name;  // the constant's name, without its `$`

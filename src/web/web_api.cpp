@@ -6,8 +6,8 @@
 
 #include <new>
 
-#include "font/font_file_job.h"
-#include "preview/preview_job.h"
+#include "jobs/font_job.h"
+#include "jobs/preview_job.h"
 #include "web/web_jobs.h"
 
 #ifndef BASCONST_VERSION

@@ -5,11 +5,11 @@
 #include <optional>
 #include <utility>
 
-#include "cli/job_options.h"
-#include "cli/options.h"
-#include "cli/report_lines.h"
+#include "jobs/job_options.h"
+#include "jobs/options.h"
+#include "jobs/report_lines.h"
 #include "io/byte_sink.h"
-#include "output_naming.h"
+#include "jobs/output_naming.h"
 
 namespace {
 

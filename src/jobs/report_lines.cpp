@@ -1,4 +1,4 @@
-#include "cli/report_lines.h"
+#include "jobs/report_lines.h"
 
 ReportLines report_lines(const std::string& file, const JobReport& report, JobResult result) {
     ReportLines lines;

@@ -1,4 +1,4 @@
-#include "font/font_job.h"
+#include "jobs/classic_font_job.h"
 
 #include "font/c_array.h"
 #include "font/font_table.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "job_result.h"
+#include "jobs/job_result.h"
 
 // The picture read for the name argument NAME: NAME.bmp.
 std::string image_input_path(std::string_view name);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "font/freetype_font.h"
-#include "job_result.h"
+#include "jobs/job_result.h"
 
 struct FontFileOptions {
     std::string output;               // the table: empty for beside the font

@@ -1,10 +1,10 @@
-#include "cli/options.h"
+#include "jobs/options.h"
 
 #include <array>
 #include <charconv>
 #include <string_view>
 
-#include "cli/geometry_options.h"
+#include "jobs/geometry_options.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "font/font_table_reader.h"
-#include "job_result.h"
+#include "jobs/job_result.h"
 #include "preview/canvas.h"
 
 struct PreviewOptions {

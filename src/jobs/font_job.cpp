@@ -1,4 +1,4 @@
-#include "font/font_file_job.h"
+#include "jobs/font_job.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,11 +6,11 @@
 
 #include "font/font_table.h"
 #include "font/font_table_reader.h"
-#include "input_file.h"
+#include "jobs/input_file.h"
 #include "io/file_io.h"
 #include "io/output_file.h"
 #include "io/text_output.h"
-#include "output_naming.h"
+#include "jobs/output_naming.h"
 
 namespace {
 

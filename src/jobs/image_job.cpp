@@ -1,15 +1,15 @@
-#include "image/image_file_job.h"
+#include "jobs/image_job.h"
 
 #include <cstdio>
 
 #include "image/image_table.h"
 #include "image/picture_reader.h"
 #include "image/picture_reduction.h"
-#include "input_file.h"
+#include "jobs/input_file.h"
 #include "io/file_io.h"
 #include "io/output_file.h"
 #include "io/text_output.h"
-#include "output_naming.h"
+#include "jobs/output_naming.h"
 
 namespace {
 

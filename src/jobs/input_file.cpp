@@ -1,4 +1,4 @@
-#include "input_file.h"
+#include "jobs/input_file.h"
 
 #include "io/file_io.h"
 

@@ -1,4 +1,4 @@
-#include "cli/job_options.h"
+#include "jobs/job_options.h"
 
 FontFileOptions font_file_options(const Options& options) {
     FontFileOptions font;

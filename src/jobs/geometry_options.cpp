@@ -1,4 +1,4 @@
-#include "cli/geometry_options.h"
+#include "jobs/geometry_options.h"
 
 #include <array>
 #include <charconv>

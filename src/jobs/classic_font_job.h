@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "font/glyph_packer.h"
-#include "job_result.h"
+#include "jobs/job_result.h"
 
 // The font read for the name argument NAME: NAME.bff.
 std::string font_input_path(std::string_view name);

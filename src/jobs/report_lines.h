@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
-#include "job_result.h"
+#include "jobs/options.h"
+#include "jobs/job_result.h"
 
 // What a job's report about `file` prints: "basconst: FILE: NOTE" for each
 // note, "basconst: FILE: warning: WARNING" for each warning, and for a result

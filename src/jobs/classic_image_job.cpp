@@ -1,4 +1,4 @@
-#include "image/image_job.h"
+#include "jobs/classic_image_job.h"
 
 #include "bmp/bmp.h"
 #include "image/image_table.h"

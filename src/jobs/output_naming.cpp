@@ -1,4 +1,4 @@
-#include "output_naming.h"
+#include "jobs/output_naming.h"
 
 #include <algorithm>
 #include <cctype>

@@ -11,7 +11,7 @@
 #include "picture/geometry_step.h"
 #include "picture/picture.h"
 #include "io/byte_sink.h"
-#include "job_result.h"
+#include "jobs/job_result.h"
 
 struct ImageFileOptions {
     std::string output;               // the table: empty for beside the picture

@@ -1,4 +1,4 @@
-#include "io/table_text.h"
+#include "tables/table_text.h"
 
 #include <cstdio>
 

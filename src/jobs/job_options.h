@@ -3,10 +3,10 @@
 // jobs.
 #pragma once
 
-#include "cli/options.h"
-#include "font/font_file_job.h"
-#include "image/image_file_job.h"
-#include "preview/preview_job.h"
+#include "jobs/options.h"
+#include "jobs/font_job.h"
+#include "jobs/image_job.h"
+#include "jobs/preview_job.h"
 
 FontFileOptions font_file_options(const Options& options);
 ImageFileOptions image_file_options(const Options& options);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "io/byte_buffer.h"
-#include "job_result.h"
+#include "jobs/job_result.h"
 
 // The most read of an input that cannot tell its length (a pipe, a terminal,
 // a device), in each mode: far more than any real font, picture or table, so
