@@ -14,6 +14,7 @@
 #include "font/bff.h"
 #include "font/font_table.h"
 #include "font/glyph_packer.h"
+#include "image/bmp_image_table.h"
 #include "image/image_table.h"
 #include "io/text_output.h"
 
@@ -68,7 +69,7 @@ BENCHMARK(image_rows_to_text)
 
 bool packed_bench_font(std::size_t index, PackedFont& font) {
     const std::vector<std::uint8_t> file = draw_bench_font(font_shapes[index]);
-    return pack_font(file, font) == JobResult::Done;
+    return pack_font(file, font) == PackResult::Packed;
 }
 
 void glyph_records_to_text(benchmark::State& state) {

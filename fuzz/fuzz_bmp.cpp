@@ -21,6 +21,7 @@
 
 #include "bmp/bmp.h"
 #include "fuzz_check.h"
+#include "image/bmp_image_table.h"
 #include "image/image_table.h"
 #include "io/text_output.h"
 #include "models.h"

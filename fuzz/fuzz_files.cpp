@@ -87,7 +87,7 @@ void check_font_reading(const fs::path& input, std::span<const std::uint8_t> con
     PackedFont from_file;
     PackedFont from_memory;
     const JobResult file_result = read_font(input, from_file);
-    const JobResult memory_result = pack_font(content, from_memory);
+    const JobResult memory_result = packing_result(pack_font(content, from_memory));
     fuzz_check(file_result == memory_result, "reading the file gives the result of the bytes in memory");
     fuzz_check(from_file.glyphs == from_memory.glyphs, "reading the file packs what the bytes in memory pack");
 }

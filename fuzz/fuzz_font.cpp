@@ -21,10 +21,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> file(data, size);
     PackedFont font;
-    const JobResult result = pack_font(file, font);
+    const PackResult result = pack_font(file, font);
     const model::FontReading reading = model::pack_font(file);
-    if (result != JobResult::Done) {
-        fuzz_check(result == JobResult::InvalidFont, "a font is packed or refused as invalid");
+    if (result != PackResult::Packed) {
+        fuzz_check(result == PackResult::InvalidFont, "a font is packed or refused as invalid");
         fuzz_check(!reading.valid, "a refused font is one the plain reading refuses");
         return 0;
     }

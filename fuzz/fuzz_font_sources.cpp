@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "cells of 1 to 65,535 pixels");
     fuzz_check(grid.pixels.size() == std::size_t{3} * header.image_width * header.image_height, "the grid is whole");
     PackedFont font;
-    fuzz_check(pack_font(font_layout(header), grid.pixels, font) == JobResult::Done, "the grid packs");
+    fuzz_check(pack_font(font_layout(header), grid.pixels, font) == PackResult::Packed, "the grid packs");
 
     const std::int64_t drawn = ink_freetype_draws(file, options.size.value_or(0), first_strike);
     if (drawn >= 0) {

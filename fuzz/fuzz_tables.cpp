@@ -17,6 +17,7 @@
 #include "font/font_table.h"
 #include "font/font_table_reader.h"
 #include "fuzz_check.h"
+#include "image/bmp_image_table.h"
 #include "image/image_table.h"
 #include "image/image_table_reader.h"
 #include "io/text_output.h"

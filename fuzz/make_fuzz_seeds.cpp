@@ -24,6 +24,7 @@
 #include "font/bff.h"
 #include "font/font_table.h"
 #include "font/glyph_packer.h"
+#include "image/bmp_image_table.h"
 #include "image/image_table.h"
 #include "io/output_file.h"
 #include "io/text_output.h"
@@ -180,7 +181,7 @@ std::vector<std::uint8_t> draw_font(const FontShape& shape, bool partial_edge) {
 // and a block size byte, then the records.
 std::vector<std::uint8_t> table_seed(const std::vector<std::uint8_t>& font_file) {
     PackedFont font;
-    if (pack_font(font_file, font) != JobResult::Done) return {};
+    if (pack_font(font_file, font) != PackResult::Packed) return {};
     const std::array<std::uint8_t, 9> header = font_table_header(font.layout.metrics);
     std::vector<std::uint8_t> seed(header.begin(), header.end() - 1);
     seed.push_back(font.layout.header.first_char);
@@ -192,7 +193,7 @@ std::vector<std::uint8_t> table_seed(const std::vector<std::uint8_t>& font_file)
 // The font table written from a font.
 std::vector<std::uint8_t> font_table_seed(const std::vector<std::uint8_t>& font_file) {
     PackedFont font;
-    if (pack_font(font_file, font) != JobResult::Done) return {};
+    if (pack_font(font_file, font) != PackResult::Packed) return {};
     std::string text;
     TextOutput out = text_output_open(string_sink(text), std::size_t{1} << 12);
     write_font_table(font, "seed", out);

@@ -126,7 +126,7 @@ TEST(FontTable, RecordsBeyondThePackedOnesAreZero) {
 
 TEST(FontTable, StopsWritingWhenTheSinkFails) {
     PackedFont font;
-    ASSERT_EQ(pack_font(test::two_cell_font().file(), font), JobResult::Done);
+    ASSERT_EQ(pack_font(test::two_cell_font().file(), font), PackResult::Packed);
     std::size_t calls = 0;
     TextOutput out = text_output_open(
         [&calls](std::string_view) {

@@ -35,7 +35,7 @@ TEST(FuzzRegressions, FontSourcesAreDrawnOrRefused) {
         const std::span<const std::uint8_t> file = std::span(bytes).subspan(1);
         if (draw_font_grid(file, options, grid, problem)) {
             PackedFont font;
-            EXPECT_EQ(pack_font(font_layout(grid.header), grid.pixels, font), JobResult::Done) << entry.path();
+            EXPECT_EQ(pack_font(font_layout(grid.header), grid.pixels, font), PackResult::Packed) << entry.path();
         } else {
             EXPECT_FALSE(problem.empty()) << entry.path();
         }

@@ -25,16 +25,16 @@ std::string hex(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
-struct PackResult {
+struct Packing {
     FontMetrics metrics;
     int packed = -1;      // -1: refused
     std::string records;  // the packed records, as hex bytes
 };
 
-PackResult pack(const FontPicture& picture) {
-    PackResult result;
+Packing pack(const FontPicture& picture) {
+    Packing result;
     PackedFont font;
-    if (pack_font(picture.file(), font) != JobResult::Done) return result;
+    if (pack_font(picture.file(), font) != PackResult::Packed) return result;
     result.metrics = font.layout.metrics;
     result.packed = static_cast<int>(font.layout.packed.count);
     result.records =
@@ -167,7 +167,7 @@ class PackGlyphs : public testing::TestWithParam<PackCase> {};
 
 TEST_P(PackGlyphs, GivesTheRecordsAndMetrics) {
     const PackCase& c = GetParam();
-    const PackResult result = pack(c.make());
+    const Packing result = pack(c.make());
     EXPECT_EQ(result.packed, c.packed);
     if (!c.records.empty()) {
         EXPECT_EQ(result.records, c.records);
@@ -198,7 +198,7 @@ TEST(PackGlyphs, AnyCellShapeGivesThePixelByPixelRecords) {
             }
             const test::Bytes file = font.file();
             PackedFont packed;
-            ASSERT_EQ(pack_font(file, packed), JobResult::Done);
+            ASSERT_EQ(pack_font(file, packed), PackResult::Packed);
             ASSERT_EQ(packed.layout.packed.count, 6u);
             const model::FontReading reading = model::pack_font(file);
             ASSERT_TRUE(reading.valid);
@@ -210,7 +210,7 @@ TEST(PackGlyphs, AnyCellShapeGivesThePixelByPixelRecords) {
 
 TEST(PackGlyphs, RecordsCarryTheWidthOfTheirOwnCode) {
     PackedFont packed;
-    ASSERT_EQ(pack_font(grid(20, 10, 8, 32).file(), packed), JobResult::Done);
+    ASSERT_EQ(pack_font(grid(20, 10, 8, 32).file(), packed), PackResult::Packed);
     ASSERT_EQ(packed.layout.packed.count, 97u);
     EXPECT_EQ(packed.glyphs[0], 32);
     EXPECT_EQ(packed.glyphs[96 * 8], 128);
@@ -218,7 +218,7 @@ TEST(PackGlyphs, RecordsCarryTheWidthOfTheirOwnCode) {
 
 TEST(PackGlyphs, RecordsAfterThePackedOnesAreZero) {
     PackedFont packed;
-    ASSERT_EQ(pack_font(test::two_cell_font().file(), packed), JobResult::Done);
+    ASSERT_EQ(pack_font(test::two_cell_font().file(), packed), PackResult::Packed);
     ASSERT_EQ(packed.layout.record_count, 3u);
     EXPECT_EQ(hex(std::span(packed.glyphs).subspan(22)), "00 00 00 00 00 00 00 00 00 00 00");
 }
@@ -231,7 +231,7 @@ TEST(PackGlyphs, CellsOnePixelWideTouchNoPixelData) {
     font.header.char_widths[33] = 6;
     font.header.char_widths[34] = 7;
     PackedFont packed;
-    ASSERT_EQ(pack_font(font_layout(font.header), std::span<const std::uint8_t>(), packed), JobResult::Done);
+    ASSERT_EQ(pack_font(font_layout(font.header), std::span<const std::uint8_t>(), packed), PackResult::Packed);
     EXPECT_EQ(hex(packed.glyphs), "05 00 06 00 07 00 00 00");
 }
 
@@ -295,7 +295,7 @@ TEST_P(CheckFont, TellsWhetherThePackerCanTakeIt) {
     const std::vector<std::uint8_t> pixel_data(c.pixel_data_size, 0);
     PackedFont font;
     EXPECT_EQ(pack_font(layout, pixel_data, font),
-              c.expected == Verdict::Packed ? JobResult::Done : JobResult::InvalidFont);
+              c.expected == Verdict::Packed ? PackResult::Packed : PackResult::InvalidFont);
     EXPECT_EQ(layout.cell_size_fits, c.expected != Verdict::BadCellSize);
 }
 

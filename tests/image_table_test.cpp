@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "jobs/classic_image_job.h"
+#include "image/bmp_image_table.h"
 #include "image/image_table.h"
 #include "fixtures.h"
 #include "run_program.h"

@@ -17,6 +17,7 @@
 #include "bmp/bmp.h"
 #include "jobs/classic_image_job.h"
 #include "jobs/image_job.h"
+#include "image/bmp_image_table.h"
 #include "image/image_table.h"
 #include "fixtures.h"
 #include "run_program.h"
@@ -64,23 +65,24 @@ class FontClaim : public testing::TestWithParam<ClaimCase> {};
 TEST_P(FontClaim, IsRefusedWithoutAllocatingForIt) {
     const std::vector<std::uint8_t>& file = GetParam().file;
     PackedFont font;
-    JobResult result{};
+    PackResult result{};
     {
         const test::AllocationWatch watch;
         result = pack_font(file, font);
     }
-    EXPECT_EQ(result, JobResult::InvalidFont);
+    EXPECT_EQ(result, PackResult::InvalidFont);
     EXPECT_LT(test::largest_allocation(), 1024u);
 
     // From a file, the file itself is the largest thing held (the file layer
     // may take a few hundred bytes for names, on Windows).
     test::TempDir dir;
     test::write_file(dir / "claim.bff", file);
+    JobResult read{};
     {
         const test::AllocationWatch watch;
-        result = read_font(dir / "claim.bff", font);
+        read = read_font(dir / "claim.bff", font);
     }
-    EXPECT_EQ(result, JobResult::InvalidFont);
+    EXPECT_EQ(read, JobResult::InvalidFont);
     EXPECT_LE(test::largest_allocation(), file.size() + 1024);
 }
 
@@ -127,12 +129,12 @@ class FontRecords : public testing::TestWithParam<RecordCase> {};
 TEST_P(FontRecords, NeverTakeMoreThanTheLargestFont) {
     const std::vector<std::uint8_t>& file = GetParam().file;
     PackedFont font;
-    JobResult result{};
+    PackResult result{};
     {
         const test::AllocationWatch watch;
         result = pack_font(file, font);
     }
-    ASSERT_EQ(result, JobResult::Done);
+    ASSERT_EQ(result, PackResult::Packed);
     EXPECT_EQ(font.glyphs.size(), GetParam().record_bytes);
     EXPECT_LE(test::largest_allocation(), largest_glyph_records);
 }
@@ -147,7 +149,7 @@ ByteSink discarding_sink() {
 
 TEST(WriterMemory, FontWritersHoldOneBlockWhateverTheTableLength) {
     PackedFont font;
-    ASSERT_EQ(pack_font(claimed_font(256, 65535, 1, 65535, 0, 0), font), JobResult::Done);  // 1 MB of records
+    ASSERT_EQ(pack_font(claimed_font(256, 65535, 1, 65535, 0, 0), font), PackResult::Packed);  // 1 MB of records
     for (const auto writer : {write_font_table, write_font_c_array}) {
         {
             const test::AllocationWatch watch;

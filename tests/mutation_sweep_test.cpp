@@ -26,6 +26,7 @@
 #include "image/image_table_reader.h"
 #include "models.h"
 #include "jobs/classic_image_job.h"
+#include "image/bmp_image_table.h"
 #include "image/image_table.h"
 #include "fixtures.h"
 #include "models.h"
@@ -204,14 +205,15 @@ std::string check_font_job(const test::TempDir& dir, const Bytes& bytes) {
     const auto [status, printed] = run_job("-f", name);
 
     PackedFont font;
-    const JobResult expected = pack_font(bytes, font);
-    if (expected != JobResult::Done && expected != JobResult::InvalidFont) return "packing neither packed nor refused";
-    const std::string expected_message = expected == JobResult::Done ? "" : "\nInvalid font file " + name + ".bff";
+    const PackResult expected = pack_font(bytes, font);
+    if (expected != PackResult::Packed && expected != PackResult::InvalidFont)
+        return "packing neither packed nor refused";
+    const std::string expected_message = expected == PackResult::Packed ? "" : "\nInvalid font file " + name + ".bff";
     if (printed != expected_message) return "printed \"" + printed + "\", not \"" + expected_message + "\"";
-    if (status != (expected == JobResult::Done ? 0 : 1)) return "ended with status " + std::to_string(status);
+    if (status != (expected == PackResult::Packed ? 0 : 1)) return "ended with status " + std::to_string(status);
     if (test::folder_entries(dir.path) != std::vector<std::string>{"job.bas", "job.bff"}) return "left other files";
     const std::string table = test::read_file(dir / "job.bas");
-    if (expected != JobResult::Done) return table == earlier_table ? "" : "changed the earlier table";
+    if (expected != PackResult::Packed) return table == earlier_table ? "" : "changed the earlier table";
     if (table != in_memory(write_font_table, font, name)) return "wrote another table than the writer makes";
     const auto values = static_cast<std::size_t>(std::count(table.begin(), table.end(), 'x'));
     if (!table.ends_with("00 }\n ") || values != 4 + 9 + font.glyphs.size()) return "wrote a table without its values";

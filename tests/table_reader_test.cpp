@@ -10,6 +10,7 @@
 #include "fixtures.h"
 #include "font/font_table.h"
 #include "font/font_table_reader.h"
+#include "image/bmp_image_table.h"
 #include "image/image_table.h"
 #include "image/image_table_reader.h"
 
@@ -28,7 +29,7 @@ std::string with_crlf(const std::string& text) {
 
 PackedFont packed(const FontPicture& picture) {
     PackedFont font;
-    EXPECT_EQ(pack_font(picture.file(), font), JobResult::Done);
+    EXPECT_EQ(pack_font(picture.file(), font), PackResult::Packed);
     return font;
 }
 

@@ -132,20 +132,20 @@ FontLayout font_layout(const BffHeader& header) {
     return layout;
 }
 
-JobResult pack_font(const FontLayout& layout, std::span<const std::uint8_t> pixel_data, PackedFont& font) {
-    if (!layout.cell_size_fits || layout.sampled_bytes > pixel_data.size()) return JobResult::InvalidFont;
+PackResult pack_font(const FontLayout& layout, std::span<const std::uint8_t> pixel_data, PackedFont& font) {
+    if (!layout.cell_size_fits || layout.sampled_bytes > pixel_data.size()) return PackResult::InvalidFont;
     font.layout = layout;
     try {
         font.glyphs.assign(std::size_t{layout.record_count} * layout.metrics.bytes_per_glyph, 0);
     } catch (const std::bad_alloc&) {
-        return JobResult::NoMemory;
+        return PackResult::NoMemory;
     }
     pack_glyphs(layout, pixel_data, font.glyphs.data());
-    return JobResult::Done;
+    return PackResult::Packed;
 }
 
-JobResult pack_font(std::span<const std::uint8_t> file, PackedFont& font) {
-    if (file.size() < bff_header_size) return JobResult::InvalidFont;
+PackResult pack_font(std::span<const std::uint8_t> file, PackedFont& font) {
+    if (file.size() < bff_header_size) return PackResult::InvalidFont;
     const FontLayout layout = font_layout(bff_decode_header(file.first<bff_header_size>()));
     return pack_font(layout, file.subspan(bff_header_size), font);
 }

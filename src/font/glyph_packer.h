@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "font/bff.h"
-#include "jobs/job_result.h"
 
 // The figures of a packed font. The 16-bit and 8-bit fields hold their values
 // truncated to that width; the device reads them so.
@@ -65,14 +64,19 @@ struct PackedFont {
     std::vector<std::uint8_t> glyphs;  // record_count records of bytes_per_glyph bytes
 };
 
-// Packs `pixel_data` as `layout` describes: InvalidFont when the cell size
-// does not fit or the data end before the last sampled byte, NoMemory when
-// there is no memory for the records, Done otherwise.
-JobResult pack_font(const FontLayout& layout, std::span<const std::uint8_t> pixel_data, PackedFont& font);
+// How packing ended.
+enum class PackResult {
+    Packed,
+    InvalidFont,  // the cell size does not fit, or the data end before the last sampled byte
+    NoMemory,     // no memory for the records
+};
+
+// Packs `pixel_data` as `layout` describes.
+PackResult pack_font(const FontLayout& layout, std::span<const std::uint8_t> pixel_data, PackedFont& font);
 
 // The same for a whole BFF file in memory; InvalidFont too for a file shorter
 // than its header.
-JobResult pack_font(std::span<const std::uint8_t> file, PackedFont& font);
+PackResult pack_font(std::span<const std::uint8_t> file, PackedFont& font);
 
 // Why pack_font refuses the BFF file `file`, as words for a message ("its
 // cells are 0 x 8 pixels: a side of 0"); empty when it takes the file.

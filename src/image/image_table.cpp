@@ -79,17 +79,6 @@ bool image_table_in_flash(std::uint32_t width, std::uint32_t height) {
     return std::uint64_t{3} * width * height > plain_limit;
 }
 
-bool write_image_table(const BmpImage& image, std::string_view constant_name, TextOutput& out) {
-    if (image.depth != 24) return false;
-    ImageTableWriter table = image_table_begin(out, image.width, image.height, constant_name);
-    for (std::uint32_t y = 0; y < image.height; ++y) {
-        // A record whose buffer does not match it leaves the table cut short.
-        if (!image_table_put_row<ChannelOrder::Bgr>(table, bmp_row(&image, y))) return false;
-    }
-    image_table_end(table);
-    return true;
-}
-
 ImageTableWriter image_table_begin(TextOutput& out, std::uint32_t width, std::uint32_t height,
                                    std::string_view constant_name) {
     text_output_put(out, image_table_in_flash(width, height) ? "\nconstant flash " : "\nconstant ");

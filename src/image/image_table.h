@@ -6,7 +6,6 @@
 #include <span>
 #include <string_view>
 
-#include "bmp/bmp.h"
 #include "io/text_output.h"
 
 // The largest width and height the table's 16-bit size fields can state.
@@ -16,13 +15,7 @@ inline constexpr std::uint32_t image_table_max_side = 65535;
 // values (3 x width x height, formed without overflow).
 bool image_table_in_flash(std::uint32_t width, std::uint32_t height);
 
-// Writes the image table of a 24-bit `image` as the constant `constant_name`$.
-// False, with nothing written, for another depth; false, with the table cut
-// short, for a record whose pixel rows do not hold its width (only a record
-// filled by hand can be such).
-bool write_image_table(const BmpImage& image, std::string_view constant_name, TextOutput& out);
-
-// The same for a picture of any source, written as its rows come.
+// Writes the image table of a picture as its rows come.
 // image_table_begin writes the table's opening (its constant and the size);
 // then each row goes to image_table_put_row, the top one first; then
 // image_table_end closes the table.

@@ -93,11 +93,23 @@ std::string font_table_path(std::string_view name) {
     return font_base_name(name) + ".bas";
 }
 
+JobResult packing_result(PackResult result) {
+    switch (result) {
+        case PackResult::Packed:
+            return JobResult::Done;
+        case PackResult::NoMemory:
+            return JobResult::NoMemory;
+        case PackResult::InvalidFont:
+            break;
+    }
+    return JobResult::InvalidFont;
+}
+
 JobResult read_font(const std::filesystem::path& path, PackedFont& font) {
     FontLayout layout;
     ByteBuffer bytes;
     if (const JobResult read = read_font_bytes(path, layout, bytes); read != JobResult::Done) return read;
-    return pack_font(layout, bytes, font);
+    return packing_result(pack_font(layout, bytes, font));
 }
 
 JobResult convert_font_to_bas(std::string_view name) {
@@ -118,7 +130,7 @@ int convert_font_to_c_array(std::string_view name) {
         return c_array_result(read, false);
     }
     PackedFont font;
-    if (const JobResult packed = pack_font(layout, bytes, font); packed != JobResult::Done) {
+    if (const JobResult packed = packing_result(pack_font(layout, bytes, font)); packed != JobResult::Done) {
         return c_array_result(packed, true);
     }
     return c_array_result(write_font_text(font, name, font_base_name(name) + ".h", write_font_c_array), true);

@@ -20,10 +20,13 @@ std::string font_base_name(std::string_view name);
 // The font table written for NAME: <base name>.bas.
 std::string font_table_path(std::string_view name);
 
+// The job's result for how packing ended.
+JobResult packing_result(PackResult result);
+
 // Reads the BFF file at `path` and packs it: the header, then only the pixel
 // bytes that packing samples, so a file longer than its picture, or a source
 // that never ends, costs no more than those. InputUnreadable when the file
-// cannot be opened or read; otherwise the results of pack_font.
+// cannot be opened or read; otherwise what packing gives.
 JobResult read_font(const std::filesystem::path& path, PackedFont& font);
 
 // The -f job: NAME.bff to the font table in <base name>.bas.

@@ -1,6 +1,7 @@
 #include "jobs/classic_image_job.h"
 
 #include "bmp/bmp.h"
+#include "image/bmp_image_table.h"
 #include "image/image_table.h"
 #include "io/file_io.h"
 #include "io/output_file.h"

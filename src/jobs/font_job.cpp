@@ -6,6 +6,7 @@
 
 #include "font/font_table.h"
 #include "font/font_table_reader.h"
+#include "jobs/classic_font_job.h"
 #include "jobs/input_file.h"
 #include "io/file_io.h"
 #include "io/output_file.h"
@@ -40,7 +41,7 @@ JobResult pack_drawn(std::span<const std::uint8_t> file, const FontSourceOptions
     FontGrid grid;
     std::string problem;
     if (!draw_font_grid(file, source, grid, problem)) return job_failed(report, JobResult::InvalidFont, problem);
-    if (pack_font(font_layout(grid.header), grid.pixels, font) != JobResult::Done) {
+    if (pack_font(font_layout(grid.header), grid.pixels, font) != PackResult::Packed) {
         return job_failed(report, JobResult::NoMemory, "no memory for the glyph records");
     }
     bff = bff_encode(grid.header, grid.pixels);
@@ -81,7 +82,7 @@ JobResult convert_font_bytes(std::span<const std::uint8_t> file, bool bff_font, 
     PackedFont font;
     if (bff_font) {
         // The packer's own reading, as -f takes the font; the grid is the font.
-        if (const JobResult packed = pack_font(file, font); packed != JobResult::Done) {
+        if (const JobResult packed = packing_result(pack_font(file, font)); packed != JobResult::Done) {
             return packed == JobResult::NoMemory
                        ? job_failed(report, packed, "no memory for the glyph records")
                        : job_failed(report, packed,

@@ -97,7 +97,7 @@ FontPicture two_cell_font() {
 
 std::string format_font(const FontPicture& picture, std::string_view name, FontWriter writer) {
     PackedFont font;
-    if (pack_font(picture.file(), font) != JobResult::Done) throw std::runtime_error("the font does not pack");
+    if (pack_font(picture.file(), font) != PackResult::Packed) throw std::runtime_error("the font does not pack");
     std::string text;
     TextOutput out = text_output_open(string_sink(text));
     writer(font, name, out);
