@@ -25,6 +25,7 @@
 #include "image/image_table.h"
 #include "io/text_output.h"
 #include "models.h"
+#include "picture/picture.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "known and unknown lengths read the same bytes");
 
     check_rows(*image, reading, bytes);
-    if (image->depth == 24 && image->width <= image_table_max_side && image->height <= image_table_max_side) {
+    if (image->depth == 24 && image->width <= picture_max_side && image->height <= picture_max_side) {
         write_table(*image);
     }
     return 0;

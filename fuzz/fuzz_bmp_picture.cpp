@@ -57,8 +57,8 @@ void check_same(const BmpPicture& a, const BmpPicture& b, const std::string& rea
 void check_against_loader(std::span<const std::uint8_t> bytes, BmpStatus status, const BmpPicture& picture) {
     const BmpImagePtr image(bmp_load_from_memory(bytes));
     if (!image || image->depth != 24) return;
-    const bool refused_here = image->width == 0 || image->height == 0 || image->width > bmp_picture_max_side ||
-                              image->height > bmp_picture_max_side || image->pixel_offset < 54;
+    const bool refused_here = image->width == 0 || image->height == 0 || image->width > picture_max_side ||
+                              image->height > picture_max_side || image->pixel_offset < 54;
     if (refused_here) {
         fuzz_check(status != BmpStatus::Success, "a file the loader reads is refused only for the reasons told");
         return;
@@ -101,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz_check(picture.width == 0 && picture.height == 0 && picture.rgba.empty(), "a refusal leaves no picture");
     } else {
         fuzz_check(reason.empty(), "a picture read has no reason");
-        fuzz_check(picture.width >= 1 && picture.width <= bmp_picture_max_side && picture.height >= 1 &&
-                       picture.height <= bmp_picture_max_side,
+        fuzz_check(picture.width >= 1 && picture.width <= picture_max_side && picture.height >= 1 &&
+                       picture.height <= picture_max_side,
                    "the sides are from 1 to 65535");
         fuzz_check(picture.rgba.size() == std::size_t{picture.width} * picture.height * 4, "four bytes a pixel");
         bool translucent = false;

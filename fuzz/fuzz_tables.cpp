@@ -15,11 +15,9 @@
 
 #include "bmp/bmp.h"
 #include "font/font_table.h"
-#include "font/font_table_reader.h"
 #include "fuzz_check.h"
 #include "image/bmp_image_table.h"
 #include "image/image_table.h"
-#include "image/image_table_reader.h"
 #include "io/text_output.h"
 #include "preview/font_preview.h"
 #include "preview/image_preview.h"

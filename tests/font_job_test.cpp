@@ -17,7 +17,7 @@
 
 #include "fixtures.h"
 #include "font_containers.h"
-#include "font/font_table_reader.h"
+#include "font/font_table.h"
 #include "jobs/output_naming.h"
 #include "run_program.h"
 

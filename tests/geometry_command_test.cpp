@@ -8,7 +8,7 @@
 
 #include "jobs/options.h"
 #include "fixtures.h"
-#include "image/image_table_reader.h"
+#include "image/image_table.h"
 #include "models.h"
 #include "run_program.h"
 

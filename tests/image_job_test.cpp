@@ -10,7 +10,7 @@
 
 #include "bmp/bmp.h"
 #include "fixtures.h"
-#include "image/image_table_reader.h"
+#include "image/image_table.h"
 #include "image/picture_reduction.h"
 #include "image/png_reader.h"
 #include "libpng_reading.h"
@@ -178,7 +178,7 @@ double block_mean(const ReducedPicture& table, std::uint32_t x0, std::uint32_t y
     double sum = 0;
     for (std::uint32_t y = y0; y < y0 + size; ++y) {
         for (std::uint32_t x = x0; x < x0 + size; ++x)
-            sum += level_value(table.row(y)[3 * x + static_cast<std::uint32_t>(channel)] >> 2);
+            sum += channel_from_6_bits(table.row(y)[3 * x + static_cast<std::uint32_t>(channel)] >> 2);
     }
     return sum / (size * size);
 }
@@ -229,7 +229,7 @@ TEST(PictureReduction, DitheringShowsASmoothGradientWithoutBands) {
         for (std::uint32_t x = x0; x < x0 + 16; ++x) source += gradient(x, 0).red;
         source /= 16;
         worst_dithered = std::max(worst_dithered, std::abs(block_mean(dithered, x0, 16, 16, 0) - source));
-        worst_plain = std::max(worst_plain, std::abs(level_value(plain.row(16)[3 * x0] >> 2) - source));
+        worst_plain = std::max(worst_plain, std::abs(channel_from_6_bits(plain.row(16)[3 * x0] >> 2) - source));
     }
     EXPECT_LT(worst_dithered, 1.0);
     EXPECT_GT(worst_plain, 2.0);  // the bands the dithering removes

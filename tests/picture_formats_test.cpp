@@ -11,7 +11,7 @@
 
 #include "fixtures.h"
 #include "image/exif_orientation.h"
-#include "image/image_table_reader.h"
+#include "image/image_table.h"
 #include "image/picture_reader.h"
 #include "library_readings.h"
 #include "models.h"

@@ -9,10 +9,8 @@
 #include "bmp/bmp.h"
 #include "fixtures.h"
 #include "font/font_table.h"
-#include "font/font_table_reader.h"
 #include "image/bmp_image_table.h"
 #include "image/image_table.h"
-#include "image/image_table_reader.h"
 
 namespace {
 

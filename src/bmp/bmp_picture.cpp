@@ -215,8 +215,8 @@ BmpStatus check_variant(const PictureHeader& header, PictureLayout& layout, std:
     }
     layout.width = static_cast<std::uint32_t>(width);
     layout.height = layout.top_down ? 0u - header.height : header.height;
-    if (layout.width > bmp_picture_max_side || layout.height > bmp_picture_max_side) {
-        const bool wide = layout.width > bmp_picture_max_side;
+    if (layout.width > picture_max_side || layout.height > picture_max_side) {
+        const bool wide = layout.width > picture_max_side;
         return refuse(reason, BmpStatus::UnsupportedFormat,
                       std::string(wide ? "width" : "height") + " of " + number(wide ? layout.width : layout.height) +
                           " pixels is more than 65535");

@@ -145,9 +145,6 @@
 #include "io/file_io.h"
 #include "picture/picture.h"
 
-// The largest width and height read: the device's table holds each in 16 bits.
-inline constexpr std::uint32_t bmp_picture_max_side = 65535;
-
 // A picture decoded from any common BMP variant: 8-bit red, green, blue and
 // alpha for every pixel, rows from the top; has_alpha tells whether any pixel
 // is not fully opaque.

@@ -14,7 +14,8 @@ std::uint32_t nearest_level(std::int32_t value) {
     const auto estimate = static_cast<std::uint32_t>((clamped * 63 + 255 * 8) / (255 * 16));
     std::uint32_t best = estimate;
     for (const std::uint32_t level : {estimate == 0 ? 0u : estimate - 1, std::min(estimate + 1, 63u)}) {
-        if (std::abs(level_value(level) * 16 - value) < std::abs(level_value(best) * 16 - value)) best = level;
+        if (std::abs(channel_from_6_bits(level) * 16 - value) < std::abs(channel_from_6_bits(best) * 16 - value))
+            best = level;
     }
     return best;
 }
@@ -58,7 +59,7 @@ std::span<const std::uint8_t> reduce_row(PictureReduction& reduction, std::span<
                 const std::size_t at = 3 * (x + 1) + c;
                 const std::int32_t wanted = rgb[c] * 16 + (current[at] + (current[at] >= 0 ? 8 : -8)) / 16;
                 const std::uint32_t level = nearest_level(wanted);
-                const std::int32_t error = wanted - level_value(level) * 16;
+                const std::int32_t error = wanted - channel_from_6_bits(level) * 16;
                 current[at + 3] += error * 7;
                 next[at - 3] += error * 3;
                 next[at] += error * 5;

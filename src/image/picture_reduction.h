@@ -7,17 +7,13 @@
 #include <span>
 #include <vector>
 
+#include "image/image_table.h"
 #include "io/byte_buffer.h"
 #include "picture/picture.h"
 
 // Each channel over the background's: (c x a + bg x (255 - a) + 127) / 255.
 constexpr std::uint8_t composite(std::uint8_t channel, std::uint8_t alpha, std::uint8_t background) {
     return static_cast<std::uint8_t>((channel * alpha + background * (255 - alpha) + 127) / 255);
-}
-
-// The 8-bit value a 6-bit level stands for.
-constexpr std::uint8_t level_value(std::uint32_t level) {
-    return static_cast<std::uint8_t>(level << 2 | level >> 4);
 }
 
 // A reduction under way: what it was asked for, the errors dithering carries

@@ -6,6 +6,7 @@
 #include "io/file_io.h"
 #include "io/output_file.h"
 #include "io/text_output.h"
+#include "picture/picture.h"
 
 std::string image_input_path(std::string_view name) {
     return std::string(name) + ".bmp";
@@ -26,7 +27,7 @@ JobResult convert_bmp_to_bas(std::string_view name) {
     const BmpImagePtr image(bmp_load(image_input_path(name).c_str()));
     if (!image) return JobResult::InputUnreadable;
     if (image->depth != 24) return JobResult::WrongColourDepth;
-    if (image->width > image_table_max_side || image->height > image_table_max_side) return JobResult::ImageTooLarge;
+    if (image->width > picture_max_side || image->height > picture_max_side) return JobResult::ImageTooLarge;
 
     ReplacingFile output;
     if (!replacing_file_open(output, path_from_name(image_table_path(name)))) return JobResult::OutputNotCreated;

@@ -1,7 +1,7 @@
 #include "jobs/preview_job.h"
 
-#include "font/font_table_reader.h"
-#include "image/image_table_reader.h"
+#include "font/font_table.h"
+#include "image/image_table.h"
 #include "jobs/input_file.h"
 #include "io/file_io.h"
 #include "io/output_file.h"
@@ -110,8 +110,8 @@ void write_art(const PreviewDrawing& drawing, TextOutput& out) {
 JobResult draw_table(std::string_view text, const PreviewOptions& options, const CanvasLimits& limits,
                      PreviewDrawing& drawing, JobReport& report) {
     if (text.empty()) return job_failed(report, JobResult::InvalidTable, "it is empty");
-    if (text.starts_with("// KL_UNIT2")) return draw_font(text, options, limits, drawing, report);
-    if (text.starts_with("\n") || text.starts_with("\r\n")) return draw_image(text, options, limits, drawing, report);
+    if (is_font_table_text(text)) return draw_font(text, options, limits, drawing, report);
+    if (is_image_table_text(text)) return draw_image(text, options, limits, drawing, report);
     return job_failed(report, JobResult::InvalidTable,
                       "not a table that basconst writes: a font table begins with \"// KL_UNIT2 type font file\", an "
                       "image table with an empty line and \"constant\"");

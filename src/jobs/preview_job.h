@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "font/font_table_reader.h"
+#include "font/font_table.h"
 #include "jobs/job_result.h"
 #include "preview/canvas.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "font/font_table_reader.h"
+#include "font/font_table.h"
 #include "preview/canvas.h"
 
 // Every record, 16 to a row, each in its own box of a grid: the glyph's ink

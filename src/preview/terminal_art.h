@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "font/font_table_reader.h"
+#include "font/font_table.h"
 #include "io/text_output.h"
 #include "preview/canvas.h"
 

@@ -1,5 +1,6 @@
-// Reading the converter's table texts back: a cursor over the text that knows
-// its line, for readers as strict as the formats are exact. A line ends with
+// The grammar both table formats share: the line continuation that ends every
+// line of values, and, for reading the texts back, a cursor over the text that
+// knows its line, for readers as strict as the formats are exact. A line ends with
 // a line feed, or with a carriage return and a line feed (a table that went
 // through a Windows editor); both count as the same line end.
 #pragma once
@@ -8,6 +9,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+// What ends every line of a table's values but the last: a blank, a
+// backslash and a line feed.
+inline constexpr std::string_view table_continuation = " \\\n";
 
 struct TableText {
     std::string_view text;
