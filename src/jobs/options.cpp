@@ -8,62 +8,11 @@
 
 namespace {
 
-enum class Name {
-    Help,
-    Version,
-    Preview,
-    Font,
-    Image,
-    Output,
-    Name,
-    Scale,
-    Text,
-    Show,
-    Size,
-    Face,
-    Bff,
-    Background,
-    Dither,
-    Geometry,  // --rotate, --flip, --resize, --fit, --filter (cli/geometry_options.h)
-};
-
 // The modes an option applies to, as bits.
 constexpr unsigned any_mode = 0;
 constexpr unsigned bit(Mode mode) {
     return 1u << static_cast<unsigned>(mode);
 }
-
-// Every option of the second command line: its long name, whether it takes a
-// value, and the modes it applies to.
-struct OptionRow {
-    std::string_view name;
-    Name option;
-    bool takes_value;
-    unsigned modes;  // any_mode: every mode
-};
-
-constexpr std::array<OptionRow, 20> option_rows = {{
-    {"help", Name::Help, false, any_mode},
-    {"version", Name::Version, false, any_mode},
-    {"preview", Name::Preview, false, any_mode},
-    {"font", Name::Font, false, any_mode},
-    {"image", Name::Image, false, any_mode},
-    {"output", Name::Output, true, any_mode},
-    {"name", Name::Name, true, bit(Mode::Font) | bit(Mode::Image)},
-    {"scale", Name::Scale, true, bit(Mode::Preview)},
-    {"text", Name::Text, true, bit(Mode::Preview)},
-    {"show", Name::Show, false, bit(Mode::Preview)},
-    {"size", Name::Size, true, bit(Mode::Font)},
-    {"face", Name::Face, true, bit(Mode::Font)},
-    {"bff", Name::Bff, false, bit(Mode::Font)},
-    {"background", Name::Background, true, bit(Mode::Image)},
-    {"dither", Name::Dither, false, bit(Mode::Image)},
-    {"rotate", Name::Geometry, true, bit(Mode::Image)},
-    {"flip", Name::Geometry, true, bit(Mode::Image)},
-    {"resize", Name::Geometry, true, bit(Mode::Image)},
-    {"fit", Name::Geometry, true, bit(Mode::Image)},
-    {"filter", Name::Geometry, true, bit(Mode::Image)},
-}};
 
 std::string mode_option(Mode mode) {
     switch (mode) {
@@ -129,14 +78,147 @@ bool parse_colour(std::string_view value, std::uint32_t& colour, std::string& pr
     return true;
 }
 
+// What the options given so far say; --help and --version are kept apart, for
+// they answer whatever else is asked.
+struct Parsing {
+    Options& options;
+    bool help = false;
+    bool version = false;
+};
+
+// Sets what the option `option` (its long name) says, from its value (empty
+// for an option that takes none). False, with a one-line `problem`, for a
+// value it does not take.
+using Setter = bool (*)(Parsing& parsing, std::string_view option, std::string_view value, std::string& problem);
+
+template <Mode mode>
+bool choose_mode(Parsing& parsing, std::string_view, std::string_view, std::string& problem) {
+    return set_mode(parsing.options, mode, problem);
+}
+
+template <bool Options::*field>
+bool set_flag(Parsing& parsing, std::string_view, std::string_view, std::string&) {
+    parsing.options.*field = true;
+    return true;
+}
+
+template <std::optional<std::string> Options::*field>
+bool set_text(Parsing& parsing, std::string_view, std::string_view value, std::string&) {
+    parsing.options.*field = std::string(value);
+    return true;
+}
+
+template <std::uint32_t Options::*field, std::uint32_t smallest, std::uint32_t largest>
+bool set_number(Parsing& parsing, std::string_view option, std::string_view value, std::string& problem) {
+    return parse_number("--" + std::string(option), value, smallest, largest, parsing.options.*field, problem);
+}
+
+bool set_size(Parsing& parsing, std::string_view option, std::string_view value, std::string& problem) {
+    std::uint32_t size = 0;
+    const bool ok = parse_number("--" + std::string(option), value, 1, 2000, size, problem);
+    parsing.options.size = size;
+    return ok;
+}
+
+bool set_background(Parsing& parsing, std::string_view, std::string_view value, std::string& problem) {
+    return parse_colour(value, parsing.options.background, problem);
+}
+
+bool set_geometry(Parsing& parsing, std::string_view option, std::string_view value, std::string& problem) {
+    return parse_geometry_value(option, value, parsing.options.geometry, problem);
+}
+
+// Every option of the second command line: its long name, whether it takes a
+// value, the modes it applies to, and what it sets.
+struct OptionRow {
+    std::string_view name;
+    bool takes_value;
+    unsigned modes;  // any_mode: every mode
+    Setter apply;
+};
+
+constexpr std::array<OptionRow, 20> option_rows = {{
+    {"help", false, any_mode,
+     [](Parsing& parsing, std::string_view, std::string_view, std::string&) {
+         parsing.help = true;
+         return true;
+     }},
+    {"version", false, any_mode,
+     [](Parsing& parsing, std::string_view, std::string_view, std::string&) {
+         parsing.version = true;
+         return true;
+     }},
+    {"preview", false, any_mode, choose_mode<Mode::Preview>},
+    {"font", false, any_mode, choose_mode<Mode::Font>},
+    {"image", false, any_mode, choose_mode<Mode::Image>},
+    {"output", true, any_mode, set_text<&Options::output>},
+    {"name", true, bit(Mode::Font) | bit(Mode::Image), set_text<&Options::name>},
+    {"scale", true, bit(Mode::Preview), set_number<&Options::scale, 1, 100>},
+    {"text", true, bit(Mode::Preview), set_text<&Options::text>},
+    {"show", false, bit(Mode::Preview), set_flag<&Options::show>},
+    {"size", true, bit(Mode::Font), set_size},
+    {"face", true, bit(Mode::Font), set_number<&Options::face, 0, 65535>},
+    {"bff", false, bit(Mode::Font), set_flag<&Options::bff>},
+    {"background", true, bit(Mode::Image), set_background},
+    {"dither", false, bit(Mode::Image), set_flag<&Options::dither>},
+    {"rotate", true, bit(Mode::Image), set_geometry},
+    {"flip", true, bit(Mode::Image), set_geometry},
+    {"resize", true, bit(Mode::Image), set_geometry},
+    {"fit", true, bit(Mode::Image), set_geometry},
+    {"filter", true, bit(Mode::Image), set_geometry},
+}};
+
+const OptionRow* find_option(std::string_view name) {
+    for (const OptionRow& row : option_rows) {
+        if (row.name == name) return &row;
+    }
+    return nullptr;
+}
+
+// Why the options given, read whole, are no command: no mode, an option of
+// another mode, a geometry option without --resize, no input, --output or
+// --name with several, or --show with --output. Empty when they are one.
+std::string usage_problem(const Options& options, std::span<const OptionRow* const> given) {
+    if (options.mode == Mode::None) {
+        return "no mode: give --font, --image or --preview (or --help)";
+    }
+    for (const OptionRow* row : given) {
+        if (row->modes != any_mode && (row->modes & bit(options.mode)) == 0) {
+            return "--" + std::string(row->name) + " applies to " + mode_options(row->modes) + " only";
+        }
+    }
+    const auto was_given = [&given](std::string_view name) {
+        for (const OptionRow* row : given) {
+            if (row->name == name) return true;
+        }
+        return false;
+    };
+    if (std::string problem = geometry_usage_problem(options.geometry, was_given("fit"), was_given("filter"));
+        !problem.empty()) {
+        return problem;
+    }
+    if (options.inputs.empty()) {
+        return mode_option(options.mode) + " needs at least one file";
+    }
+    for (const auto& [given_option, what] : {std::pair{options.output.has_value(), "--output names one file"},
+                                             std::pair{options.name.has_value(), "--name names one table"}}) {
+        if (given_option && options.inputs.size() > 1) {
+            return std::string(what) + ", but " + std::to_string(options.inputs.size()) + " files are given";
+        }
+    }
+    if (options.show && options.output) {
+        return "--show prints the preview instead of writing it: leave out --output";
+    }
+    return {};
+}
+
 }  // namespace
 
 bool parse_options(std::span<const std::string> arguments, Options& options, std::string& problem) {
     options = Options{};
+    Parsing parsing{options};
     std::vector<const OptionRow*> given;  // checked against the mode once it is known
     bool options_ended = false;
-    bool help = false;
-    bool version = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (options_ended || argument == "-" || !argument.starts_with("-")) {
@@ -161,10 +243,7 @@ bool parse_options(std::span<const std::string> arguments, Options& options, std
             problem = "unknown option '" + argument + "'";
             return false;
         }
-        const OptionRow* row = nullptr;
-        for (const OptionRow& candidate : option_rows) {
-            if (candidate.name == name) row = &candidate;
-        }
+        const OptionRow* const row = find_option(name);
         if (row == nullptr) {
             problem = "unknown option '" + argument + "'";
             return false;
@@ -181,100 +260,14 @@ bool parse_options(std::span<const std::string> arguments, Options& options, std
             return false;
         }
         given.push_back(row);
-        bool ok = true;
-        switch (row->option) {
-            case Name::Help:
-                help = true;
-                break;
-            case Name::Version:
-                version = true;
-                break;
-            case Name::Preview:
-                ok = set_mode(options, Mode::Preview, problem);
-                break;
-            case Name::Font:
-                ok = set_mode(options, Mode::Font, problem);
-                break;
-            case Name::Image:
-                ok = set_mode(options, Mode::Image, problem);
-                break;
-            case Name::Output:
-                options.output = *value;
-                break;
-            case Name::Name:
-                options.name = *value;
-                break;
-            case Name::Scale:
-                ok = parse_number(shown, *value, 1, 100, options.scale, problem);
-                break;
-            case Name::Text:
-                options.text = *value;
-                break;
-            case Name::Show:
-                options.show = true;
-                break;
-            case Name::Size: {
-                std::uint32_t size = 0;
-                ok = parse_number(shown, *value, 1, 2000, size, problem);
-                options.size = size;
-                break;
-            }
-            case Name::Face:
-                ok = parse_number(shown, *value, 0, 65535, options.face, problem);
-                break;
-            case Name::Bff:
-                options.bff = true;
-                break;
-            case Name::Background:
-                ok = parse_colour(*value, options.background, problem);
-                break;
-            case Name::Dither:
-                options.dither = true;
-                break;
-            case Name::Geometry:
-                ok = parse_geometry_value(row->name, *value, options.geometry, problem);
-                break;
-        }
-        if (!ok) return false;
+        if (!row->apply(parsing, row->name, value.value_or(""), problem)) return false;
     }
 
     // --help, and then --version, answer whatever else is asked.
-    if (help || version) {
-        options.mode = help ? Mode::Help : Mode::Version;
+    if (parsing.help || parsing.version) {
+        options.mode = parsing.help ? Mode::Help : Mode::Version;
         return true;
     }
-    if (options.mode == Mode::None) {
-        problem = "no mode: give --font, --image or --preview (or --help)";
-        return false;
-    }
-    for (const OptionRow* row : given) {
-        if (row->modes != any_mode && (row->modes & bit(options.mode)) == 0) {
-            problem = "--" + std::string(row->name) + " applies to " + mode_options(row->modes) + " only";
-            return false;
-        }
-    }
-    const auto was_given = [&given](std::string_view name) {
-        for (const OptionRow* row : given) {
-            if (row->name == name) return true;
-        }
-        return false;
-    };
-    problem = geometry_usage_problem(options.geometry, was_given("fit"), was_given("filter"));
-    if (!problem.empty()) return false;
-    if (options.inputs.empty()) {
-        problem = mode_option(options.mode) + " needs at least one file";
-        return false;
-    }
-    for (const auto& [given_option, what] : {std::pair{options.output.has_value(), "--output names one file"},
-                                             std::pair{options.name.has_value(), "--name names one table"}}) {
-        if (given_option && options.inputs.size() > 1) {
-            problem = std::string(what) + ", but " + std::to_string(options.inputs.size()) + " files are given";
-            return false;
-        }
-    }
-    if (options.show && options.output) {
-        problem = "--show prints the preview instead of writing it: leave out --output";
-        return false;
-    }
-    return true;
+    problem = usage_problem(options, given);
+    return problem.empty();
 }
