@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "font/freetype_font.h"
+#include "io/byte_sink.h"
 #include "jobs/job_result.h"
 
 struct FontFileOptions {
@@ -21,21 +22,23 @@ struct FontFileOptions {
 // Whether `path` names a BFF font: its name ends in .bff, in any case.
 bool is_bff_name(const std::string& path);
 
-// A font's table text and its BFF grid, made in memory.
+// What was made of a font besides its table text.
 struct FontConversion {
-    std::string table;
-    std::vector<std::uint8_t> bff;
+    std::vector<std::uint8_t> bff;  // the BFF grid it was packed from, when asked for
     std::uint32_t record_count = 0;
     std::uint32_t bytes_per_glyph = 0;
 };
 
 // Converts a font file's bytes (`bff_font`: a BFF font, packed as -f packs it;
-// else drawn with FreeType) into the table of the constant `constant`$. The
-// summary, the characters the font lacks and lost glyph pixels go to
-// `report`, and so does the reason of a failure. convert_font_file and the
-// page in the browser both make their tables here.
+// else drawn with FreeType) into the table of the constant `constant`$, sent
+// to `sink` once the font is packed (WriteFailed when the sink refuses a
+// block), and with `make_bff` its BFF grid into `result`. The summary, the
+// characters the font lacks and lost glyph pixels go to `report`, and so does
+// the reason of a failure. convert_font_file and the page in the browser both
+// make their tables here.
 JobResult convert_font_bytes(std::span<const std::uint8_t> file, bool bff_font, const std::string& constant,
-                             const FontSourceOptions& source, FontConversion& result, JobReport& report);
+                             const FontSourceOptions& source, bool make_bff, const ByteSink& sink,
+                             FontConversion& result, JobReport& report);
 
 // The files convert_font_file writes for the font at `path`: the table, then
 // with --bff the BFF file beside it.

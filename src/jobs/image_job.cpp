@@ -73,18 +73,14 @@ std::string image_file_output(const std::string& path, const ImageFileOptions& o
 
 JobResult convert_image_file(const std::string& path, const ImageFileOptions& options, JobReport& report) {
     const std::string output = image_file_output(path, options);
-    if (const std::string refusal =
-            output_refusal(output, path, "the table would replace the picture itself; name it with --output");
-        !refusal.empty()) {
-        return job_failed(report, JobResult::OutputNotCreated, refusal);
-    }
-    std::string constant;
-    std::string problem;
-    if (!constant_name(output, options.name, constant, problem))
-        return job_failed(report, JobResult::InvalidName, problem);
-    ByteBuffer bytes;
-    if (const JobResult read = read_input_file(path, picture_stream_limit, bytes, report); read != JobResult::Done)
+    const std::string refusal =
+        output_refusal(output, path, "the table would replace the picture itself; name it with --output");
+    NamedInput input;
+    if (const JobResult read = name_and_read(path, output, refusal, options.name, picture_stream_limit, input, report);
+        read != JobResult::Done) {
         return read;
+    }
+    const std::string& constant = input.constant;
     // The table streams to its file (a large picture's text is several times
     // the picture), which is put in place only when complete.
     ReplacingFile file;
@@ -92,7 +88,8 @@ JobResult convert_image_file(const std::string& path, const ImageFileOptions& op
         return job_failed(report, JobResult::OutputNotCreated, "cannot create " + output);
     }
     ImageConversion result;
-    const JobResult made = convert_image_bytes(bytes, constant, options, replacing_file_sink(file), result, report);
+    const JobResult made =
+        convert_image_bytes(input.bytes, constant, options, replacing_file_sink(file), result, report);
     if (made == JobResult::WriteFailed || (made == JobResult::Done && !replacing_file_commit(file))) {
         return job_failed(report, JobResult::WriteFailed, "cannot write " + output);
     }

@@ -1,6 +1,7 @@
 #include "jobs/input_file.h"
 
 #include "io/file_io.h"
+#include "jobs/output_naming.h"
 
 namespace {
 
@@ -12,14 +13,20 @@ std::string binary_size(std::uint64_t bytes) {
 
 }  // namespace
 
+JobResult read_job_result(ReadResult result, JobResult short_input) {
+    if (result == ReadResult::Complete) return JobResult::Done;
+    if (result == ReadResult::NoMemory) return JobResult::NoMemory;
+    return result == ReadResult::Short ? short_input : JobResult::InputUnreadable;
+}
+
 JobResult read_input_file(const std::string& path, const StreamLimit& limit, ByteBuffer& bytes, JobReport& report) {
     const InputFile input = open_input(path_from_name(path));
     if (input.folder) return job_failed(report, JobResult::InputUnreadable, "it is a folder");
     if (!input.file) return job_failed(report, JobResult::InputUnreadable, "cannot open it");
     ByteSource source = file_source(input.file.get());
     const bool stream = !source.remaining;
-    switch (read_all(source, bytes, stream ? limit.bytes : UINT64_MAX)) {
-        case ReadResult::Complete:
+    switch (read_job_result(read_all(source, bytes, stream ? limit.bytes : UINT64_MAX), JobResult::InputUnreadable)) {
+        case JobResult::Done:
             if (stream && bytes.size() == limit.bytes && skip_bytes(source, 1) == ReadResult::Complete) {
                 bytes = ByteBuffer();
                 return job_failed(report, JobResult::InputUnreadable,
@@ -28,11 +35,21 @@ JobResult read_input_file(const std::string& path, const StreamLimit& limit, Byt
                                       " from a pipe or device up to that size");
             }
             return JobResult::Done;
-        case ReadResult::NoMemory:
+        case JobResult::NoMemory:
             return job_failed(report, JobResult::NoMemory, "no memory to read it");
-        case ReadResult::Short:
-        case ReadResult::Failed:
+        default:
             break;
     }
     return job_failed(report, JobResult::InputUnreadable, "cannot read it");
+}
+
+JobResult name_and_read(const std::string& path, const std::string& output, std::string_view refusal,
+                        const std::optional<std::string>& name, const StreamLimit& limit, NamedInput& input,
+                        JobReport& report) {
+    if (!refusal.empty()) return job_failed(report, JobResult::OutputNotCreated, std::string(refusal));
+    std::string problem;
+    if (!constant_name(output, name, input.constant, problem)) {
+        return job_failed(report, JobResult::InvalidName, problem);
+    }
+    return read_input_file(path, limit, input.bytes, report);
 }

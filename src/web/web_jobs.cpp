@@ -116,10 +116,9 @@ WebConversion web_convert_font(std::span<const std::uint8_t> bytes, const std::s
         conversion.bff_name = output_beside(conversion.table_name, ".bff");
         FontConversion made;
         JobReport report;
-        const JobResult result =
-            convert_font_bytes(bytes, is_bff_name(file_name), conversion.constant, font.source, made, report);
+        const JobResult result = convert_font_bytes(bytes, is_bff_name(file_name), conversion.constant, font.source,
+                                                    true, string_sink(conversion.table), made, report);
         take_lines(conversion.report, file_name, report, result);
-        conversion.table = std::move(made.table);
         conversion.bff = std::move(made.bff);
     } catch (const std::bad_alloc&) {
         start_over(conversion);
