@@ -157,6 +157,41 @@ std::size_t pull(ByteSource& source, std::uint8_t* into, std::size_t count) {
     return got;
 }
 
+// Pulls up to `room` bytes after the first `start` of `bytes` from a source of
+// unknown length, in steps that grow with what arrived, so that the buffer
+// stays within a small factor of the bytes delivered; it is grown here rather
+// than by resize, so that the last step stops at `room` instead of doubling
+// past it. Leaves `bytes` holding what arrived; may throw std::bad_alloc, or
+// std::length_error past what one buffer can address.
+void pull_growing(ByteSource& source, ByteBuffer& bytes, std::size_t start, std::uint64_t room) {
+    std::size_t filled = start;
+    for (;;) {
+        const auto added = static_cast<std::uint64_t>(filled - start);
+        if (added == room) break;
+        const auto step =
+            static_cast<std::size_t>(std::min(room - added, std::max<std::uint64_t>(added, unknown_length_step)));
+        if (filled + step > bytes.capacity()) bytes.reserve(filled + step);
+        bytes.resize(filled + step);
+        const std::size_t got = pull(source, bytes.data() + filled, step);
+        filled += got;
+        if (got != step) break;
+    }
+    bytes.resize(filled);
+}
+
+// Runs `read`, which allocates: NoMemory when it throws for want of memory,
+// with `bytes` cut back to its first `start` bytes.
+template <typename Read>
+ReadResult unless_out_of_memory(ByteBuffer& bytes, std::size_t start, Read read) {
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    bytes.resize(start);
+    return ReadResult::NoMemory;
+}
+
 // Why a source delivered fewer bytes than asked for.
 ReadResult shortfall(const ByteSource& source) {
     return source.file != nullptr && std::ferror(source.file) != 0 ? ReadResult::Failed : ReadResult::Short;
@@ -194,35 +229,19 @@ ReadResult read_bytes(ByteSource& source, ByteBuffer& bytes, std::uint64_t count
     const std::size_t start = bytes.size();
     if (count > bytes.max_size() - start) return ReadResult::NoMemory;
     const auto wanted = static_cast<std::size_t>(count);
-    try {
+    return unless_out_of_memory(bytes, start, [&] {
         if (source.remaining) {
             // The bytes are there: one buffer of exactly their size.
             bytes.reserve(start + wanted);
             bytes.resize(start + wanted);
             if (pull(source, bytes.data() + start, wanted) == wanted) return ReadResult::Complete;
         } else {
-            // Unknown length: grow with what actually arrives, so the buffer
-            // stays within a small factor of the bytes delivered.
-            std::size_t filled = start;
-            for (std::size_t added = 0; added < wanted; added = filled - start) {
-                const std::size_t step = std::min(wanted - added, std::max(added, unknown_length_step));
-                bytes.resize(filled + step);
-                const std::size_t got = pull(source, bytes.data() + filled, step);
-                filled += got;
-                if (got != step) break;
-            }
-            if (filled - start == wanted) return ReadResult::Complete;
+            pull_growing(source, bytes, start, wanted);
+            if (bytes.size() - start == wanted) return ReadResult::Complete;
         }
-    } catch (const std::bad_alloc&) {
         bytes.resize(start);
-        return ReadResult::NoMemory;
-    } catch (const std::length_error&) {
-        // More bytes than one buffer can address.
-        bytes.resize(start);
-        return ReadResult::NoMemory;
-    }
-    bytes.resize(start);
-    return shortfall(source);
+        return shortfall(source);
+    });
 }
 
 ReadResult read_all(ByteSource& source, ByteBuffer& bytes, std::uint64_t most) {
@@ -236,31 +255,13 @@ ReadResult read_all(ByteSource& source, ByteBuffer& bytes, std::uint64_t most) {
     // arrived is kept.
     const std::size_t start = bytes.size();
     const std::uint64_t room = std::min<std::uint64_t>(most, bytes.max_size() - start);
-    std::size_t filled = start;
-    try {
-        for (;;) {
-            const auto added = static_cast<std::uint64_t>(filled - start);
-            if (added == room) break;
-            const auto step =
-                static_cast<std::size_t>(std::min(room - added, std::max<std::uint64_t>(added, unknown_length_step)));
-            // Grown here rather than by resize, so that the last step stops at
-            // `most` instead of doubling past it.
-            if (filled + step > bytes.capacity()) bytes.reserve(filled + step);
-            bytes.resize(filled + step);
-            const std::size_t got = pull(source, bytes.data() + filled, step);
-            filled += got;
-            if (got != step) break;
-        }
-    } catch (const std::bad_alloc&) {
-        bytes.resize(start);
-        return ReadResult::NoMemory;
-    } catch (const std::length_error&) {
-        bytes.resize(start);
-        return ReadResult::NoMemory;
-    }
-    bytes.resize(filled);
+    const ReadResult pulled = unless_out_of_memory(bytes, start, [&] {
+        pull_growing(source, bytes, start, room);
+        return ReadResult::Complete;
+    });
+    if (pulled != ReadResult::Complete) return pulled;
     ReadResult result = ReadResult::Complete;
-    if (filled - start == room && room < most) {
+    if (bytes.size() - start == room && room < most) {
         result = ReadResult::NoMemory;  // the source holds more than a buffer can address
     } else if (shortfall(source) == ReadResult::Failed) {
         result = ReadResult::Failed;

@@ -5,21 +5,13 @@
 #include "io/file_io.h"
 #include "io/output_file.h"
 #include "io/text_output.h"
+#include "jobs/input_file.h"
 
 namespace {
 
+// A font file that ends before the font does is not a font.
 JobResult read_result(ReadResult result) {
-    switch (result) {
-        case ReadResult::Complete:
-            return JobResult::Done;
-        case ReadResult::Short:
-            return JobResult::InvalidFont;  // the file ends before the font does
-        case ReadResult::NoMemory:
-            return JobResult::NoMemory;
-        case ReadResult::Failed:
-            break;
-    }
-    return JobResult::InputUnreadable;
+    return read_job_result(result, JobResult::InvalidFont);
 }
 
 // Whether the table would go where NAME.bff is: a link where the table goes
@@ -94,15 +86,8 @@ std::string font_table_path(std::string_view name) {
 }
 
 JobResult packing_result(PackResult result) {
-    switch (result) {
-        case PackResult::Packed:
-            return JobResult::Done;
-        case PackResult::NoMemory:
-            return JobResult::NoMemory;
-        case PackResult::InvalidFont:
-            break;
-    }
-    return JobResult::InvalidFont;
+    if (result == PackResult::Packed) return JobResult::Done;
+    return result == PackResult::NoMemory ? JobResult::NoMemory : JobResult::InvalidFont;
 }
 
 JobResult read_font(const std::filesystem::path& path, PackedFont& font) {

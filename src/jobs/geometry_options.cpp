@@ -47,10 +47,6 @@ constexpr std::array<std::string_view, 2> filters = {"catmull-rom", "nearest"};
 
 }  // namespace
 
-bool is_geometry_option(std::string_view option) {
-    return option == "rotate" || option == "flip" || option == "resize" || option == "fit" || option == "filter";
-}
-
 bool parse_geometry_value(std::string_view option, std::string_view value, PictureGeometry& geometry,
                           std::string& problem) {
     std::size_t index = 0;

@@ -13,9 +13,6 @@
 bool parse_geometry_value(std::string_view option, std::string_view value, PictureGeometry& geometry,
                           std::string& problem);
 
-// Whether `option` is one of them.
-bool is_geometry_option(std::string_view option);
-
 // The options that say how to resize mean nothing without --resize: a
 // usage problem when --fit is given without both sides, or --filter
 // without --resize; else empty.

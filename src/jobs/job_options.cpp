@@ -1,9 +1,20 @@
 #include "jobs/job_options.h"
 
+namespace {
+
+// The table's file and constant, which both conversions take alike.
+template <typename ConversionOptions>
+ConversionOptions naming_options(const Options& options) {
+    ConversionOptions conversion;
+    conversion.output = options.output.value_or("");
+    conversion.name = options.name;
+    return conversion;
+}
+
+}  // namespace
+
 FontFileOptions font_file_options(const Options& options) {
-    FontFileOptions font;
-    font.output = options.output.value_or("");
-    font.name = options.name;
+    FontFileOptions font = naming_options<FontFileOptions>(options);
     font.source.size = options.size;
     font.source.face = options.face;
     font.bff = options.bff;
@@ -11,9 +22,7 @@ FontFileOptions font_file_options(const Options& options) {
 }
 
 ImageFileOptions image_file_options(const Options& options) {
-    ImageFileOptions image;
-    image.output = options.output.value_or("");
-    image.name = options.name;
+    ImageFileOptions image = naming_options<ImageFileOptions>(options);
     image.background =
         Rgb{static_cast<std::uint8_t>(options.background >> 16), static_cast<std::uint8_t>(options.background >> 8),
             static_cast<std::uint8_t>(options.background)};
