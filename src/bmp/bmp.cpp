@@ -1,5 +1,5 @@
 // Creating and releasing images, the accessors, the pixel and palette
-// operations, and the last status with its messages.
+// operations, and the last status's messages.
 #include "bmp/bmp.h"
 
 #include <array>
@@ -11,9 +11,6 @@
 #include "bmp/bmp_format.h"
 
 namespace {
-
-// One module-wide value, as the callers read it right after each operation.
-BmpStatus last_status = BmpStatus::Success;
 
 // Indexed by status value; Success has no message.
 constexpr std::array<const char*, 9> status_messages = {
@@ -279,17 +276,9 @@ std::span<const std::uint8_t> bmp_row(const BmpImage* image, std::uint32_t y) {
     return std::span(image->pixels).subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
 }
 
-void bmp_set_status(BmpStatus status) {
-    last_status = status;
-}
-
-BmpStatus bmp_status() {
-    return last_status;
-}
-
 const char* bmp_status_message() {
     // The status is an int underneath; any value outside the table has no text.
-    const int value = static_cast<int>(last_status);
+    const int value = static_cast<int>(bmp_status());
     if (value < 1 || value >= static_cast<int>(status_messages.size())) {
         return nullptr;
     }

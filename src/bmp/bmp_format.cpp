@@ -6,6 +6,12 @@
 
 namespace {
 
+// The module's last status: one module-wide value, as the callers read it
+// right after each operation. It lives here, beside the layout every
+// operation checks against, so that the operations depend on this file and
+// not the other way round.
+BmpStatus last_status = BmpStatus::Success;
+
 // The largest value a 32-bit field may hold when the format reads it as a
 // signed number and a negative value is not acceptable.
 constexpr std::uint32_t signed_max = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
@@ -93,4 +99,12 @@ BmpStatus bmp_region_status(ReadResult result) {
             break;
     }
     return BmpStatus::MalformedFile;
+}
+
+void bmp_set_status(BmpStatus status) {
+    last_status = status;
+}
+
+BmpStatus bmp_status() {
+    return last_status;
 }

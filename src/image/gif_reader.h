@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <span>
 
-#include "image/picture_reader.h"
+#include "image/picture_reading.h"
+#include "picture/picture.h"
 
 // Whether `file` begins with a GIF signature ("GIF87a" or "GIF89a").
 bool is_gif(std::span<const std::uint8_t> file);

@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <span>
 
-#include "image/picture_reader.h"
+#include "image/picture_reading.h"
+#include "picture/picture.h"
 
 // Whether `file` begins as a JPEG does (start of image, then a marker).
 bool is_jpeg(std::span<const std::uint8_t> file);

@@ -6,19 +6,9 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 
+#include "image/picture_reading.h"
 #include "picture/picture.h"
-
-enum class PictureResult { Read, Refused, NoMemory };
-
-// What reading a picture told besides its rows.
-struct PictureReading {
-    std::string kind;          // "PNG", "BMP", ...: set once the first bytes say it
-    bool has_alpha = false;    // some pixel is not fully opaque
-    std::uint32_t images = 1;  // the pictures in the file (a GIF's, a WebP animation's): the first is read
-    std::string problem;       // why it was refused, in the words the user sees
-};
 
 // Reads the picture in `file`, of whichever kind its first bytes say,
 // handing its rows to `sink` from the top. A refusal may follow rows already

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <span>
 
-#include "image/picture_reader.h"
+#include "image/picture_reading.h"
+#include "picture/picture.h"
 
 // Whether `file` begins as a WebP does ("RIFF", a size, "WEBP").
 bool is_webp(std::span<const std::uint8_t> file);
