@@ -1,3 +1,5 @@
+// The image table: its writer, which takes a picture's rows as they come and
+// formats every channel from a table of words, then its reader.
 #include "image/image_table.h"
 
 #include <algorithm>
@@ -11,11 +13,6 @@ namespace {
 constexpr std::string_view continuation = table_continuation;
 constexpr std::uint32_t pixels_per_line = image_table_pixels_per_line;
 
-// ",0" to ",63" for every 8-bit channel value (the value shifted right by
-// two), each as one 32-bit word: the text in its first bytes and its length in
-// the last. A channel costs one load and one store of the whole word, and the
-// cursor moves on by the length; the bytes stored past the text are
-// overwritten by what follows or lie past the end of the output.
 // The word whose bytes in memory are `text`, in order.
 constexpr std::uint32_t word_of(const std::array<char, 4>& text) {
     std::uint32_t word = 0;
@@ -26,6 +23,11 @@ constexpr std::uint32_t word_of(const std::array<char, 4>& text) {
     return word;
 }
 
+// ",0" to ",63" for every 8-bit channel value (the value shifted right by
+// two), each as one 32-bit word: the text in its first bytes and its length in
+// the last. A channel costs one load and one store of the whole word, and the
+// cursor moves on by the length; the bytes stored past the text are
+// overwritten by what follows or lie past the end of the output.
 constexpr std::array<std::uint32_t, 256> channel_words = [] {
     std::array<std::uint32_t, 256> words{};
     for (std::size_t channel = 0; channel < 256; ++channel) {
