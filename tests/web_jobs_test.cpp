@@ -225,21 +225,24 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"JpegCoverRotatedFlipped",
                     "photo.jpg",
                     small_jpeg(),
-                    {"", false, "", "20", "20", "cover", "", "90", "h"},
+                    {.width = "20", .height = "20", .fit = "cover", .rotate = "90", .flip = "h"},
                     {"--resize", "20x20", "--fit", "cover", "--rotate", "90", "--flip", "h"}},
-        PictureCase{
-            "JpegOneSideOnly", "photo.jpg", small_jpeg(), {"", true, "", "", "10"}, {"--dither", "--resize", "x10"}},
+        PictureCase{"JpegOneSideOnly",
+                    "photo.jpg",
+                    small_jpeg(),
+                    {.dither = true, .height = "10"},
+                    {"--dither", "--resize", "x10"}},
         PictureCase{"GifNearestStretched",
                     "dots.gif",
                     small_gif(),
-                    {"FFFFFF", false, "", "30", "5", "stretch", "nearest"},
+                    {.background = "FFFFFF", .width = "30", .height = "5", .fit = "stretch", .filter = "nearest"},
                     {"--background", "FFFFFF", "--resize", "30x5", "--fit", "stretch", "--filter", "nearest"}},
         PictureCase{"FitWithoutBothSides",
                     "photo.jpg",
                     small_jpeg(),
-                    {"", false, "", "20", "", "cover"},
+                    {.width = "20", .fit = "cover"},
                     {"--resize", "20x", "--fit", "cover"}},
-        PictureCase{"SideNotANumber", "photo.jpg", small_jpeg(), {"", false, "", "2x", "3"}, {"--resize", "2xx3"}},
+        PictureCase{"SideNotANumber", "photo.jpg", small_jpeg(), {.width = "2x", .height = "3"}, {"--resize", "2xx3"}},
         PictureCase{"BrokenJpeg", "cut.jpg", cut_jpeg(), {}, {}}),
     testing::PrintToStringParamName());
 
@@ -250,7 +253,7 @@ TEST(WebPictureBound, APictureTooLargeForThePageToResizeIsRefusedFromItsHeader) 
     test::PngContent content;
     content.width = 2;
     content.height = 2;
-    content.samples = test::Bytes(12, 100);
+    content.samples = std::vector<std::uint16_t>(12, 100);
     test::Bytes file = test::encode_png(content);
     // IHDR's width and height made 8,193 x 4,096, its CRC made to fit.
     const auto put = [&file](std::size_t at, std::uint32_t value) {
@@ -259,7 +262,7 @@ TEST(WebPictureBound, APictureTooLargeForThePageToResizeIsRefusedFromItsHeader) 
     put(16, 8193);
     put(20, 4096);
     put(29, model::png_chunk_crc(std::span(file).subspan(12, 17)));
-    const WebConversion page = web_convert_picture(span_of(file), "big.png", {"", false, "", "160", ""});
+    const WebConversion page = web_convert_picture(span_of(file), "big.png", {.width = "160"});
     EXPECT_EQ(page.report.error,
               "basconst: big.png: not a PNG picture basconst can read: the picture is 8193 x 4096 pixels; basconst "
               "turns and resizes pictures of at most 33,554,432 pixels");
@@ -267,7 +270,7 @@ TEST(WebPictureBound, APictureTooLargeForThePageToResizeIsRefusedFromItsHeader) 
     // One pixel less is within the bound: refused only for its missing rows.
     put(16, 8192);
     put(29, model::png_chunk_crc(std::span(file).subspan(12, 17)));
-    const WebConversion within = web_convert_picture(span_of(file), "big.png", {"", false, "", "160", ""});
+    const WebConversion within = web_convert_picture(span_of(file), "big.png", {.width = "160"});
     EXPECT_EQ(within.report.error.find("at most"), std::string::npos) << within.report.error;
 }
 
@@ -278,14 +281,15 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"OverWhiteDithered",
                     "sample_logo.png",
                     logo(),
-                    {"FFFFFF", true, "logo"},
+                    {.background = "FFFFFF", .dither = true, .name = "logo"},
                     {"--background", "FFFFFF", "--dither", "--name", "logo"}},
-        PictureCase{"BadBackground", "sample_logo.png", logo(), {"white", false, ""}, {"--background=white"}},
+        PictureCase{"BadBackground", "sample_logo.png", logo(), {.background = "white"}, {"--background=white"}},
         PictureCase{
             "Bmp24", "sample_image.bmp", test::read_bytes(BASCONST_SOURCE_DIR "/examples/sample_image.bmp"), {}, {}},
         PictureCase{"Garbage", "garbage.png", test::pattern(500, 9), {}, {}},
         PictureCase{"CutInItsRows", "cut.png", png_cut_in_its_rows(), {}, {}},
-        PictureCase{"NameLikeAnOption", "-logo.png", logo(), {"000000", false, "logo"}, {"--name", "logo"}}),
+        PictureCase{
+            "NameLikeAnOption", "-logo.png", logo(), {.background = "000000", .name = "logo"}, {"--name", "logo"}}),
     testing::PrintToStringParamName());
 
 // A font table and an image table drawn by the page and by --preview.
@@ -293,7 +297,8 @@ TEST(WebPreview, IsTheProgramsPngAndLines) {
     test::TempDir dir;
     const test::Bytes font = test::read_bytes(BASCONST_SOURCE_DIR "/examples/sample_font.bff");
     const WebConversion font_table = web_convert_font(span_of(font), "sample_font.bff", {});
-    const WebConversion picture_table = web_convert_picture(span_of(logo()), "logo.png", {"336699", true, ""});
+    const WebConversion picture_table =
+        web_convert_picture(span_of(logo()), "logo.png", {.background = "336699", .dither = true});
     ASSERT_TRUE(font_table.report.ok && picture_table.report.ok);
     test::write_file(dir / "sample_font.bas", font_table.table);
     test::write_file(dir / "logo.bas", picture_table.table);

@@ -45,18 +45,20 @@ struct WebFontFields {
     std::string name;  // --name
 };
 
+// Each member has its default, so that a caller names only the fields it
+// gives ({.width = "160"}).
 struct WebPictureFields {
-    std::string background;  // --background, RRGGBB
-    bool dither = false;     // --dither
-    std::string name;        // --name
+    std::string background{};  // --background, RRGGBB
+    bool dither = false;       // --dither
+    std::string name{};        // --name
     // --resize WxH from the box's two sides, either of which may be empty
     // (Wx, xH); both empty: no --resize.
-    std::string width;
-    std::string height;
-    std::string fit;     // --fit
-    std::string filter;  // --filter
-    std::string rotate;  // --rotate
-    std::string flip;    // --flip
+    std::string width{};
+    std::string height{};
+    std::string fit{};     // --fit
+    std::string filter{};  // --filter
+    std::string rotate{};  // --rotate
+    std::string flip{};    // --flip
 };
 
 // The most pixels the page turns or resizes (--image holds such a picture
