@@ -35,6 +35,11 @@ demo: all
 	  ../basconst --image sample_logo.png --background FFFFFF --dither -o logo_dithered.bas --name logo && \
 	  ../basconst --preview logo_plain.bas logo_dithered.bas --scale 3
 	@echo "(written side by side: $(BUILD)/demo/logo_plain.png and logo_dithered.png)"
+	@echo; echo "== a 640 x 480 photo (JPEG) to the device's 160 x 128 screen, cut to fill it, dithered =="
+	cp examples/sample_photo.jpg $(BUILD)/demo/
+	cd $(BUILD)/demo && ../basconst --image sample_photo.jpg --resize 160x128 --fit cover --dither && \
+	  ../basconst --preview sample_photo.bas --scale 2
+	@echo "(written: $(BUILD)/demo/sample_photo.png)"
 	@echo; echo "== a TrueType font of this machine at 8 and 12 px: $(DEMO_FONT) =="
 	cp $(DEMO_FONT) $(BUILD)/demo/
 	cd $(BUILD)/demo && for size in 8 12; do \

@@ -274,6 +274,22 @@ TEST(ImageMode, TheReadmesLogoPicturesAreThePreviewsOfTheSample) {
     }
 }
 
+// The README's picture of the sample photo is what `make demo` makes of it:
+// cut to the device's 160 x 128 screen and dithered.
+TEST(ImageMode, TheReadmesPhotoPictureIsThePreviewOfTheSample) {
+    test::TempDir dir;
+    fs::copy_file(BASCONST_SOURCE_DIR "/examples/sample_photo.jpg", dir / "sample_photo.jpg");
+    const test::RunResult made = test::run_basconst(
+        {"--image", "sample_photo.jpg", "--resize", "160x128", "--fit", "cover", "--dither"}, dir.path);
+    ASSERT_EQ(made.status, 0) << made.errors;
+    EXPECT_EQ(made.errors,
+              "basconst: sample_photo.jpg: JPEG, 640 x 480 pixels, resized to 160 x 128 pixels, dithered\n"
+              "basconst: sample_photo.jpg: wrote sample_photo.bas (constant sample_photo$, in flash memory)\n");
+    ASSERT_EQ(test::run_basconst({"--preview", "sample_photo.bas", "--scale", "2"}, dir.path).status, 0);
+    EXPECT_EQ(test::read_file(dir / "sample_photo.png"),
+              test::read_file(BASCONST_SOURCE_DIR "/docs/images/sample_photo.png"));
+}
+
 // The same picture as a 24-bit BMP through -b and through --image: the same
 // table, byte for byte, apart from the name; and a 124-byte-header BMP with
 // real alpha composited over the background.

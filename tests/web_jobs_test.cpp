@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "models.h"
+#include "picture_files.h"
 #include "run_program.h"
 #include "web/web_jobs.h"
 
@@ -183,6 +185,95 @@ test::Bytes png_cut_in_its_rows() {
     return file;
 }
 
+// A 48 x 32 photo-like JPEG and a GIF with a transparent colour, for the
+// geometry fields.
+test::Bytes small_jpeg() {
+    test::JpegContent content;
+    content.width = 48;
+    content.height = 32;
+    for (std::uint32_t y = 0; y < content.height; ++y) {
+        for (std::uint32_t x = 0; x < content.width; ++x) {
+            for (const std::uint32_t value : {x * 5, y * 7, (x * y) % 251}) {
+                content.samples.push_back(static_cast<std::uint8_t>(value));
+            }
+        }
+    }
+    return test::encode_jpeg(content);
+}
+
+test::Bytes small_gif() {
+    test::GifContent content;
+    content.screen_width = 12;
+    content.screen_height = 9;
+    content.global_colours = {{0, 0, 0}, {250, 20, 20}, {20, 250, 20}, {20, 20, 250}};
+    test::GifImage image{1, 1, 10, 7, false, {}, 0, {}};
+    for (std::uint32_t pixel = 0; pixel < 70; ++pixel) image.indices.push_back(static_cast<std::uint8_t>(pixel % 4));
+    content.images.push_back(image);
+    return test::encode_gif(content);
+}
+
+// A JPEG whose data end early: refused, not shown with a grey rest.
+test::Bytes cut_jpeg() {
+    test::Bytes file = small_jpeg();
+    file.resize(file.size() / 2);
+    return file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Geometry, WebPictures,
+    testing::Values(
+        PictureCase{"JpegCoverRotatedFlipped",
+                    "photo.jpg",
+                    small_jpeg(),
+                    {.width = "20", .height = "20", .fit = "cover", .rotate = "90", .flip = "h"},
+                    {"--resize", "20x20", "--fit", "cover", "--rotate", "90", "--flip", "h"}},
+        PictureCase{"JpegOneSideOnly",
+                    "photo.jpg",
+                    small_jpeg(),
+                    {.dither = true, .height = "10"},
+                    {"--dither", "--resize", "x10"}},
+        PictureCase{"GifNearestStretched",
+                    "dots.gif",
+                    small_gif(),
+                    {.background = "FFFFFF", .width = "30", .height = "5", .fit = "stretch", .filter = "nearest"},
+                    {"--background", "FFFFFF", "--resize", "30x5", "--fit", "stretch", "--filter", "nearest"}},
+        PictureCase{"FitWithoutBothSides",
+                    "photo.jpg",
+                    small_jpeg(),
+                    {.width = "20", .fit = "cover"},
+                    {"--resize", "20x", "--fit", "cover"}},
+        PictureCase{"SideNotANumber", "photo.jpg", small_jpeg(), {.width = "2x", .height = "3"}, {"--resize", "2xx3"}},
+        PictureCase{"BrokenJpeg", "cut.jpg", cut_jpeg(), {}, {}}),
+    testing::PrintToStringParamName());
+
+// The page holds a picture to be turned or resized within its own memory: a
+// smaller bound than the command line's, refused from the header, with the
+// figures.
+TEST(WebPictureBound, APictureTooLargeForThePageToResizeIsRefusedFromItsHeader) {
+    test::PngContent content;
+    content.width = 2;
+    content.height = 2;
+    content.samples = std::vector<std::uint16_t>(12, 100);
+    test::Bytes file = test::encode_png(content);
+    // IHDR's width and height made 8,193 x 4,096, its CRC made to fit.
+    const auto put = [&file](std::size_t at, std::uint32_t value) {
+        for (std::size_t i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    };
+    put(16, 8193);
+    put(20, 4096);
+    put(29, model::png_chunk_crc(std::span(file).subspan(12, 17)));
+    const WebConversion page = web_convert_picture(span_of(file), "big.png", {.width = "160"});
+    EXPECT_EQ(page.report.error,
+              "basconst: big.png: not a PNG picture basconst can read: the picture is 8193 x 4096 pixels; basconst "
+              "turns and resizes pictures of at most 33,554,432 pixels");
+    EXPECT_TRUE(page.table.empty());
+    // One pixel less is within the bound: refused only for its missing rows.
+    put(16, 8192);
+    put(29, model::png_chunk_crc(std::span(file).subspan(12, 17)));
+    const WebConversion within = web_convert_picture(span_of(file), "big.png", {.width = "160"});
+    EXPECT_EQ(within.report.error.find("at most"), std::string::npos) << within.report.error;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pictures, WebPictures,
     testing::Values(
@@ -190,14 +281,15 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"OverWhiteDithered",
                     "sample_logo.png",
                     logo(),
-                    {"FFFFFF", true, "logo"},
+                    {.background = "FFFFFF", .dither = true, .name = "logo"},
                     {"--background", "FFFFFF", "--dither", "--name", "logo"}},
-        PictureCase{"BadBackground", "sample_logo.png", logo(), {"white", false, ""}, {"--background=white"}},
+        PictureCase{"BadBackground", "sample_logo.png", logo(), {.background = "white"}, {"--background=white"}},
         PictureCase{
             "Bmp24", "sample_image.bmp", test::read_bytes(BASCONST_SOURCE_DIR "/examples/sample_image.bmp"), {}, {}},
         PictureCase{"Garbage", "garbage.png", test::pattern(500, 9), {}, {}},
         PictureCase{"CutInItsRows", "cut.png", png_cut_in_its_rows(), {}, {}},
-        PictureCase{"NameLikeAnOption", "-logo.png", logo(), {"000000", false, "logo"}, {"--name", "logo"}}),
+        PictureCase{
+            "NameLikeAnOption", "-logo.png", logo(), {.background = "000000", .name = "logo"}, {"--name", "logo"}}),
     testing::PrintToStringParamName());
 
 // A font table and an image table drawn by the page and by --preview.
@@ -205,7 +297,8 @@ TEST(WebPreview, IsTheProgramsPngAndLines) {
     test::TempDir dir;
     const test::Bytes font = test::read_bytes(BASCONST_SOURCE_DIR "/examples/sample_font.bff");
     const WebConversion font_table = web_convert_font(span_of(font), "sample_font.bff", {});
-    const WebConversion picture_table = web_convert_picture(span_of(logo()), "logo.png", {"336699", true, ""});
+    const WebConversion picture_table =
+        web_convert_picture(span_of(logo()), "logo.png", {.background = "336699", .dither = true});
     ASSERT_TRUE(font_table.report.ok && picture_table.report.ok);
     test::write_file(dir / "sample_font.bas", font_table.table);
     test::write_file(dir / "logo.bas", picture_table.table);

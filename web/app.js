@@ -5,6 +5,7 @@ import { call, ConverterFailure, isBffName, loadConverter } from './converter.js
 import { fileKind, suggestedSize } from './files.js';
 import {
   chosenKind, fontFields, form, pictureFields, previewFields, setKind, showCommandLine, showFieldsFor,
+  showGeometryBound,
 } from './form.js';
 import { clearPreview, drawPreview, suggestedPictureScale } from './preview.js';
 
@@ -31,12 +32,13 @@ const view = {
 const shownTextBytes = 64 * 1024;
 const typingDelay = 150;
 
-let converter = null; // what loadConverter tells: version, fontPreviewScale
+let converter = null; // what loadConverter tells: version, fontPreviewScale, geometryMaxPixels
 const state = {
   file: null, // { name, bytes }
   kind: 'font', // 'font', 'picture' or 'table'
   conversion: null, // the converter's last result
   pictureScaleChosen: false, // the picture's scale is set, by the page or the user
+  scaleTyped: false, // set by the user: the page no longer suggests one
 };
 
 // The status line, a live region: changed only when its words change, so
@@ -189,6 +191,7 @@ async function takeFile(file) {
   state.file = { name: file.name, bytes };
   state.kind = fileKind(file.name, bytes);
   state.pictureScaleChosen = false;
+  state.scaleTyped = false;
   if (state.kind !== 'table') setKind(state.kind);
   view.fileName.textContent = file.name;
   say('Working…');
@@ -269,6 +272,7 @@ function wire() {
     radio.addEventListener('change', () => {
       state.kind = chosenKind();
       state.pictureScaleChosen = false;
+      state.scaleTyped = false;
       form.scale.value = state.kind === 'font' ? String(converter.fontPreviewScale) : '';
       showFieldsFor(state.kind, isBff());
       schedule('convert', 0);
@@ -281,8 +285,21 @@ function wire() {
     field.addEventListener('input', () => schedule('convert', 0));
     field.addEventListener('change', () => schedule('convert', 0));
   }
+  // A picture turned or resized has another size: unless the user chose a
+  // scale, the page suggests one for the new size.
+  const resized = (delay) => () => {
+    if (!state.scaleTyped) {
+      // Drawn at scale 1 first, as a new picture is.
+      state.pictureScaleChosen = false;
+      form.scale.value = '';
+    }
+    schedule('convert', delay);
+  };
+  for (const field of [form.boxWidth, form.boxHeight]) field.addEventListener('input', resized(typingDelay));
+  for (const field of [form.rotate, form.flip, form.fit, form.filter]) field.addEventListener('change', resized(0));
   form.scale.addEventListener('input', () => {
     state.pictureScaleChosen = true;
+    state.scaleTyped = true;
     schedule('preview', typingDelay);
   });
   form.text.addEventListener('input', () => schedule('preview', typingDelay));
@@ -303,6 +320,7 @@ async function main() {
     failed(`The converter could not be loaded: ${failure.message}`);
     return;
   }
+  showGeometryBound(converter.geometryMaxPixels);
   say(`basconst ${converter.version}: ready.`);
   performance.mark('basconst-ready');
   document.body.dataset.state = 'ready';

@@ -44,7 +44,11 @@ export async function loadConverter() {
     compiled = await WebAssembly.compile(await response.arrayBuffer());
   }
   await start();
-  return { version: instance.version, fontPreviewScale: instance.fontPreviewScale };
+  return {
+    version: instance.version,
+    fontPreviewScale: instance.fontPreviewScale,
+    geometryMaxPixels: instance.geometryMaxPixels,
+  };
 }
 
 // Calls the converter's `name`. Should the module itself fail (it cannot

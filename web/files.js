@@ -2,7 +2,7 @@
 // user can change (font or picture). The converter itself decides what the
 // bytes are, and says so in its messages.
 
-const pictureExtensions = new Set(['png', 'bmp', 'dib']);
+const pictureExtensions = new Set(['png', 'bmp', 'dib', 'jpg', 'jpeg', 'jpe', 'jfif', 'gif', 'webp']);
 // Fonts drawn at a pixel size: the page suggests 12 px for them.
 const scalableExtensions = new Set(['ttf', 'otf', 'ttc', 'otc', 'woff', 'pfa', 'pfb', 'cff', 't42']);
 
@@ -19,6 +19,14 @@ function startsWith(bytes, text) {
   return true;
 }
 
+// The first bytes by which --image knows its pictures: PNG, BMP, JPEG, GIF,
+// WebP.
+function isPicture(bytes) {
+  const webp = startsWith(bytes, 'RIFF') && startsWith(bytes.subarray(8), 'WEBP');
+  return startsWith(bytes, '\x89PNG') || startsWith(bytes, 'BM') || startsWith(bytes, '\xFF\xD8\xFF') ||
+    startsWith(bytes, 'GIF87a') || startsWith(bytes, 'GIF89a') || webp;
+}
+
 // 'font', 'picture' or 'table' (a .bas table, to preview), from the name and
 // failing that from the first bytes.
 export function fileKind(name, bytes) {
@@ -26,7 +34,7 @@ export function fileKind(name, bytes) {
   if (pictureExtensions.has(ext)) return 'picture';
   if (ext === 'bas') return 'table';
   if (ext !== '' && ext !== 'bin' && ext !== 'dat') return 'font';
-  if (startsWith(bytes, '\x89PNG') || startsWith(bytes, 'BM')) return 'picture';
+  if (isPicture(bytes)) return 'picture';
   if (startsWith(bytes, '// KL_UNIT2') || startsWith(bytes, '\nconstant')) return 'table';
   return 'font';
 }

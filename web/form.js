@@ -14,6 +14,13 @@ export const form = {
   face: byId('face'),
   background: byId('background'),
   dither: byId('dither'),
+  rotate: byId('rotate'),
+  flip: byId('flip'),
+  boxWidth: byId('box-width'),
+  boxHeight: byId('box-height'),
+  fit: byId('fit'),
+  filter: byId('filter'),
+  geometryMaxPixels: byId('geometry-max-pixels'),
   name: byId('name'),
   scale: byId('scale'),
   text: byId('text'),
@@ -32,13 +39,36 @@ export function fontFields() {
   return { size: form.size.value.trim(), face: form.face.value.trim(), name: form.name.value.trim() };
 }
 
-// The colour field gives #rrggbb; --background takes RRGGBB.
+// The colour field gives #rrggbb; --background takes RRGGBB. The box's
+// sides make --resize (the converter puts them together); --fit and
+// --filter are given only where the command line takes them, so a choice
+// kept in a field the box does not use yet is no usage error.
 export function pictureFields() {
+  showGeometryFields();
   return {
     background: form.background.value.replace('#', '').toUpperCase(),
     dither: form.dither.checked,
     name: form.name.value.trim(),
+    width: form.boxWidth.value.trim(),
+    height: form.boxHeight.value.trim(),
+    fit: form.fit.disabled ? '' : form.fit.value,
+    filter: form.filter.disabled ? '' : form.filter.value,
+    rotate: form.rotate.value,
+    flip: form.flip.value,
   };
+}
+
+// --fit says how both sides are filled; --filter how the picture is scaled
+// to them: each means nothing without them.
+function showGeometryFields() {
+  const given = (field) => field.value.trim() !== '';
+  form.fit.disabled = !(given(form.boxWidth) && given(form.boxHeight));
+  form.filter.disabled = !(given(form.boxWidth) || given(form.boxHeight));
+}
+
+// The page's bound on pictures it turns or resizes, as the converter has it.
+export function showGeometryBound(pixels) {
+  form.geometryMaxPixels.textContent = pixels.toLocaleString('en-US');
 }
 
 // --text is the line as typed: spaces count. It draws a font's line: for a
@@ -55,6 +85,7 @@ export function showFieldsFor(kind, bff) {
   form.size.disabled = bff;
   form.face.disabled = bff;
   form.pictureFields.hidden = kind !== 'picture';
+  showGeometryFields();
   form.nameField.hidden = kind === 'table';
   form.textField.hidden = kind === 'picture';
 }

@@ -81,12 +81,17 @@ val convert_font(const val& bytes, const std::string& file_name, const val& fiel
     return conversion_object(web_convert_font(input, file_name, font));
 }
 
-// convertPicture(bytes, fileName, {background, dither, name}).
+// convertPicture(bytes, fileName, {background, dither, name, width, height,
+// fit, filter, rotate, flip}).
 val convert_picture(const val& bytes, const std::string& file_name, const val& fields) {
     std::vector<std::uint8_t> input;
     if (!copied_in(bytes, input)) return conversion_object(reported<WebConversion>(web_no_memory_to_read(file_name)));
-    const WebPictureFields picture{fields["background"].as<std::string>(), fields["dither"].as<bool>(),
-                                   fields["name"].as<std::string>()};
+    const auto text = [&fields](const char* field) { return fields[field].as<std::string>(); };
+    const WebPictureFields picture{text("background"), fields["dither"].as<bool>(),
+                                   text("name"),       text("width"),
+                                   text("height"),     text("fit"),
+                                   text("filter"),     text("rotate"),
+                                   text("flip")};
     return conversion_object(web_convert_picture(input, file_name, picture));
 }
 
@@ -117,5 +122,7 @@ EMSCRIPTEN_BINDINGS(basconst) {
     emscripten::function("isBffName", &is_bff_name);
     // The scale a font's preview takes when none is given (--preview's default).
     emscripten::constant("fontPreviewScale", font_preview_scale);
+    // The most pixels the page turns or resizes, for its text.
+    emscripten::constant("geometryMaxPixels", static_cast<double>(web_geometry_max_pixels));
     emscripten::constant("version", std::string(BASCONST_VERSION));
 }

@@ -135,9 +135,17 @@ WebConversion web_convert_picture(std::span<const std::uint8_t> bytes, const std
         add_field(arguments, "--background", fields.background);
         if (fields.dither) arguments.push_back("--dither");
         add_field(arguments, "--name", fields.name);
+        if (!fields.width.empty() || !fields.height.empty()) {
+            arguments.insert(arguments.end(), {"--resize", fields.width + "x" + fields.height});
+        }
+        add_field(arguments, "--fit", fields.fit);
+        add_field(arguments, "--filter", fields.filter);
+        add_field(arguments, "--rotate", fields.rotate);
+        add_field(arguments, "--flip", fields.flip);
         Options options;
         if (!parse(arguments, file_name, options, conversion.report)) return conversion;
-        const ImageFileOptions image = image_file_options(options);
+        ImageFileOptions image = image_file_options(options);
+        image.geometry_max_pixels = web_geometry_max_pixels;
         if (!name_table(file_name, image.name, conversion)) return conversion;
         ImageConversion made;
         JobReport report;

@@ -45,11 +45,28 @@ struct WebFontFields {
     std::string name;  // --name
 };
 
+// Each member has its default, so that a caller names only the fields it
+// gives ({.width = "160"}).
 struct WebPictureFields {
-    std::string background;  // --background, RRGGBB
-    bool dither = false;     // --dither
-    std::string name;        // --name
+    std::string background{};  // --background, RRGGBB
+    bool dither = false;       // --dither
+    std::string name{};        // --name
+    // --resize WxH from the box's two sides, either of which may be empty
+    // (Wx, xH); both empty: no --resize.
+    std::string width{};
+    std::string height{};
+    std::string fit{};     // --fit
+    std::string filter{};  // --filter
+    std::string rotate{};  // --rotate
+    std::string flip{};    // --flip
 };
+
+// The most pixels the page turns or resizes (--image holds such a picture
+// whole, and again its resampled size): a WebAssembly module has at most
+// 2 GB of memory, and the picture's file, its decoder and the table's text
+// need their share, so the page takes 33,554,432 pixels (8192 x 4096,
+// 128 MB at 4 bytes a pixel) where the command line takes 268,435,456.
+inline constexpr std::uint64_t web_geometry_max_pixels = std::uint64_t{1} << 25;
 
 struct WebPreviewFields {
     std::string scale;  // --scale

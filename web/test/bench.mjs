@@ -127,12 +127,14 @@ try {
   const { page, context } = await openPage(session);
   const picture = benchPicture();
   const font = { name: 'DejaVuSansMono.ttf', bytes: dejavuSansMono };
+  // convertPicture's fields besides these: no turning, no resizing.
+  const unturned = { width: '', height: '', fit: '', filter: '', rotate: '', flip: '' };
   const jobs = [
     {
       title: 'PNG 1024 x 768, plain',
       file: picture,
       kind: 'convertPicture',
-      fields: { background: '000000', dither: false, name: '' },
+      fields: { background: '000000', dither: false, name: '', ...unturned },
       preview: { scale: '1', text: '' },
       args: ['--image', picture.name],
     },
@@ -140,7 +142,7 @@ try {
       title: 'PNG 1024 x 768, dithered',
       file: picture,
       kind: 'convertPicture',
-      fields: { background: '000000', dither: true, name: '' },
+      fields: { background: '000000', dither: true, name: '', ...unturned },
       preview: { scale: '1', text: '' },
       args: ['--image', picture.name, '--dither'],
     },

@@ -37,3 +37,21 @@ export function runCommands(commands, files = {}) {
     rmSync(folder, { recursive: true, force: true });
   }
 }
+
+// The JPEG, GIF and WebP pictures the tests convert ({ name: bytes }), made
+// by make_web_test_pictures, which the native build puts beside the program.
+export function testPictures() {
+  const folder = mkdtempSync(path.join(tmpdir(), 'basconst-web-pictures-'));
+  try {
+    const maker = path.join(path.dirname(program), 'make_web_test_pictures');
+    const run = spawnSync(maker, [folder]);
+    if (run.error || run.status !== 0) {
+      throw new Error(`cannot make the test pictures with ${maker}: ${run.error?.message ?? run.stderr.toString()}`);
+    }
+    const pictures = {};
+    for (const name of readdirSync(folder)) pictures[name] = readFileSync(path.join(folder, name));
+    return pictures;
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}

@@ -5,10 +5,10 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { runCli, runCommands } from './cli.mjs';
+import { runCli, runCommands, testPictures } from './cli.mjs';
 import {
-  canvasPixels, chooseFile, dejavuSansMono, download, example, firstDifference, openPage, setFields, shown,
-  shownCommands, startBrowser,
+  canvasPixels, chooseFile, dejavuSansMono, download, example, firstDifference, noGeometry, openPage, setFields,
+  shown, shownCommands, startBrowser,
 } from './page.mjs';
 import { decodeRgbPng } from './png.mjs';
 
@@ -39,9 +39,12 @@ function tinyBdf() {
   return Buffer.from(`${text}ENDFONT\n`);
 }
 
+const pictures = testPictures();
+
 // Each input, the page's fields for it, and the command line's options for
 // the same; `scale` and `text` are the preview's, on the page and in
-// --preview.
+// --preview. A picture's turning and resizing fields are as a new page has
+// them unless a case sets them.
 const cases = [
   {
     title: 'a TrueType font at 12 px, with a line of text',
@@ -126,6 +129,58 @@ const cases = [
     scale: '1',
     table: 'sample_image.bas',
   },
+  {
+    title: 'a progressive JPEG turned by its EXIF orientation, dithered',
+    file: 'turned.jpg',
+    bytes: pictures['turned.jpg'],
+    fields: { Background: '#000000', Dither: true, "Constant's name": '' },
+    options: ['--image', '--dither'],
+    scale: '3',
+    table: 'turned.bas',
+  },
+  {
+    title: 'a GIF of two images, the first offset, interlaced and transparent, over a colour',
+    file: 'dots.gif',
+    bytes: pictures['dots.gif'],
+    fields: { Background: '#ffcc00', Dither: false, "Constant's name": '' },
+    options: ['--image', '--background', 'FFCC00'],
+    scale: '4',
+    table: 'dots.bas',
+  },
+  {
+    title: 'a lossy WebP with alpha over white',
+    file: 'glass.webp',
+    bytes: pictures['glass.webp'],
+    fields: { Background: '#ffffff', Dither: false, "Constant's name": '' },
+    options: ['--image', '--background', 'FFFFFF'],
+    scale: '2',
+    table: 'glass.bas',
+  },
+  {
+    title: 'the sample photo rotated, flipped and cut to fill a 128 x 160 box',
+    file: 'sample_photo.jpg',
+    bytes: example('sample_photo.jpg'),
+    fields: {
+      'Background': '#000000', 'Dither': true, "Constant's name": '', 'Box width': '128', 'Box height': '160',
+      'Fit in the box': 'cover', 'Filter': '', 'Rotate': '90', 'Flip': 'h',
+    },
+    options: ['--image', '--dither', '--resize', '128x160', '--fit', 'cover', '--rotate', '90', '--flip', 'h'],
+    scale: '2',
+    table: 'sample_photo.bas',
+  },
+  {
+    title: 'a GIF resized by one side to the nearest pixel, turned upside down',
+    file: 'dots.gif',
+    bytes: pictures['dots.gif'],
+    fields: {
+      'Background': '#000000', 'Dither': false, "Constant's name": '', 'Box width': '', 'Box height': '45',
+      'Fit in the box': 'stretch', 'Filter': 'nearest', 'Rotate': '180', 'Flip': '',
+    },
+    // The fit is kept for a box of two sides: with one, it is not given.
+    options: ['--image', '--resize', 'x45', '--filter', 'nearest', '--rotate', '180'],
+    scale: '3',
+    table: 'dots.bas',
+  },
 ];
 
 let session;
@@ -150,7 +205,8 @@ for (const c of cases) {
     await chooseFile(page, c.file, c.bytes);
     const previewFields = { 'Scale': c.scale };
     if (c.text !== undefined) previewFields['A line of text'] = c.text;
-    await setFields(page, { ...c.fields, ...previewFields });
+    const pictureFields = c.options[0] === '--image' ? noGeometry : {};
+    await setFields(page, { ...pictureFields, ...c.fields, ...previewFields });
 
     const [mode, ...options] = c.options;
     const made = runCli([mode, ...options, ...(c.bff ? ['--bff'] : []), '--', c.file], { [c.file]: c.bytes });

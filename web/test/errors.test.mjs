@@ -5,17 +5,18 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { runCli, runCommands } from './cli.mjs';
+import { runCli, runCommands, testPictures } from './cli.mjs';
 import {
   canvasPixels, chooseFile, dejavuSansMono, download, example, openPage, setFields, shown, shownCommands,
   startBrowser,
 } from './page.mjs';
-import { decodeRgbPng, encodeRgbaPng } from './png.mjs';
+import { decodeRgbPng, encodePngHead, encodeRgbaPng } from './png.mjs';
 
 // Bytes that are no font and no picture (fixed, so that every run sees the
 // same reason).
 const garbage = Buffer.from(Array.from({ length: 3000 }, (_, i) => (i * 7919 + 13) % 251));
 const font = 'DejaVuSansMono.ttf';
+const pictures = testPictures();
 
 // Each refusal: the file, the page's fields, and the same on the command
 // line, whose last line on standard error the page must show.
@@ -47,6 +48,13 @@ const conversionCases = [
     bytes: encodeRgbaPng(70000, 1, new Uint8Array(70000 * 4).fill(200)),
     fields: {},
     command: ['--image', 'wide.png'],
+  },
+  {
+    title: 'a JPEG whose data end early',
+    file: 'cut.jpg',
+    bytes: pictures['cut.jpg'],
+    fields: {},
+    command: ['--image', 'cut.jpg'],
   },
   {
     title: 'a size out of range (a usage error)',
@@ -176,6 +184,25 @@ test('a preview too large for the browser, refused as the command line refuses a
       'preview in the browser takes (at most 16777216 pixels, 16384 a side); choose a smaller --scale',
   );
   assert.equal((await canvasPixels(page)).width, 0);
+  await stillWorks(page);
+  assert.deepEqual(problems, []);
+});
+
+// The page holds a picture it turns or resizes in a WebAssembly module's
+// memory: it states its own bound, smaller than the command line's, and
+// refuses a larger picture from its header, with the figures.
+test('a picture too large for the page to resize: refused with the bound the page states', async () => {
+  const { page, problems } = opened;
+  await chooseFile(page, 'big.png', encodePngHead(8193, 4096));
+  await setFields(page, { 'Box width': '160' });
+  assert.match(await page.locator('#box-help').textContent(), /at most\s+33,554,432\s+pixels/);
+  assert.equal(
+    (await shown(page)).error,
+    'basconst: big.png: not a PNG picture basconst can read: the picture is 8193 x 4096 pixels; basconst turns and ' +
+      'resizes pictures of at most 33,554,432 pixels',
+  );
+  await nothingOffered(page);
+  await setFields(page, { 'Box width': '' });
   await stillWorks(page);
   assert.deepEqual(problems, []);
 });

@@ -71,18 +71,26 @@ export async function chooseFile(page, name, bytes) {
 }
 
 // Sets the fields named by their labels: text for text, number and colour
-// fields, true or false for a checkbox.
+// fields, true or false for a checkbox, an option's value for a list (set
+// even while the list is disabled, as a choice kept for later).
 export async function setFields(page, fields) {
   for (const [label, value] of Object.entries(fields)) {
     const field = page.getByLabel(label);
     if (typeof value === 'boolean') {
       await field.setChecked(value);
+    } else if (await field.evaluate((element) => element.tagName === 'SELECT')) {
+      await field.selectOption(value, { force: true });
     } else {
       await field.fill(value);
     }
     await settled(page);
   }
 }
+
+// The picture's turning and resizing fields as a new page has them.
+export const noGeometry = {
+  'Fit in the box': '', 'Filter': '', 'Rotate': '', 'Flip': '', 'Box width': '', 'Box height': '',
+};
 
 // Clicks the download button whose name matches `name`; gives the file.
 export async function download(page, name) {

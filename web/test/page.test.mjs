@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { root, runCli } from './cli.mjs';
+import { root, runCli, testPictures } from './cli.mjs';
 import {
   canvasPixels, chooseFile, dejavuSansMono, download, example, firstDifference, openPage, setFields, settled, shown,
   startBrowser,
@@ -175,6 +175,23 @@ test('a table dropped on the page is drawn as --preview draws it, at its default
   assert.deepEqual((await shown(page)).previewNotes, drawn.stderr);
   // Nothing was made: nothing to download.
   assert.ok(await page.getByRole('button', { name: /^Download .*\.bas$/ }).isDisabled());
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+// A file whose name says nothing is known by its first bytes, as --image
+// knows a picture.
+test('a JPEG, a GIF and a WebP without a picture\'s name: taken for pictures by their first bytes', async () => {
+  const { page, problems, context } = await openPage(session);
+  const pictures = testPictures();
+  for (const [name, picture] of [['photo', 'turned.jpg'], ['dots.bin', 'dots.gif'], ['glass.dat', 'glass.webp']]) {
+    await chooseFile(page, name, pictures[picture]);
+    assert.ok(await page.getByLabel('a picture').isChecked(), name);
+    const made = runCli(['--image', name], { [name]: pictures[picture] });
+    assert.equal(made.status, 0, made.stderr.join('\n'));
+    const table = made.files[`${name.replace(/\..*$/, '')}.bas`];
+    assert.ok((await download(page, /^Download .*\.bas$/)).bytes.equals(table));
+  }
   assert.deepEqual(problems, []);
   await context.close();
 });
