@@ -1,6 +1,7 @@
 #include "web/web_jobs.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <new>
 #include <optional>
 #include <utility>
@@ -44,8 +45,12 @@ bool parse(const std::vector<std::string>& arguments, const std::string& file_na
     return false;
 }
 
-void add_field(std::vector<std::string>& arguments, const char* option, const std::string& value) {
-    if (!value.empty()) arguments.insert(arguments.end(), {option, value});
+// Each option whose field is filled, followed by the field.
+void add_fields(std::vector<std::string>& arguments,
+                std::initializer_list<std::pair<const char*, std::string_view>> fields) {
+    for (const auto& [option, value] : fields) {
+        if (!value.empty()) arguments.insert(arguments.end(), {option, std::string(value)});
+    }
 }
 
 // The table's name beside the input and its constant, as the command line
@@ -71,6 +76,23 @@ void start_over(Result& result) {
     std::vector<std::string> arguments = std::move(result.report.arguments);
     result = Result{};
     result.report.arguments = std::move(arguments);
+}
+
+// Runs a job of the page: `arguments` gives the command line's words for it,
+// which are read as the command line reads them, and `job` does the rest
+// with the options read. Memory running out anywhere is the job's failure,
+// in the program's words, with nothing kept but what was read.
+template <typename Result, typename Arguments, typename Job>
+Result run_web_job(const std::string& file_name, Mode mode, const Arguments& arguments, const Job& job) {
+    Result result;
+    try {
+        Options options;
+        if (parse(arguments(), file_name, options, result.report)) job(options, result);
+    } catch (const std::bad_alloc&) {
+        start_over(result);
+        no_memory(result.report, file_name, no_memory_reason(mode));
+    }
+    return result;
 }
 
 // The canvas at `scale` as RGBA, every pixel a scale x scale block.
@@ -103,81 +125,68 @@ WebReport web_no_memory_to_read(const std::string& file_name) {
 
 WebConversion web_convert_font(std::span<const std::uint8_t> bytes, const std::string& file_name,
                                const WebFontFields& fields) {
-    WebConversion conversion;
-    try {
-        std::vector<std::string> arguments{"--font"};
-        add_field(arguments, "--size", fields.size);
-        add_field(arguments, "--face", fields.face);
-        add_field(arguments, "--name", fields.name);
-        Options options;
-        if (!parse(arguments, file_name, options, conversion.report)) return conversion;
-        const FontFileOptions font = font_file_options(options);
-        if (!name_table(file_name, font.name, conversion)) return conversion;
-        conversion.bff_name = output_beside(conversion.table_name, ".bff");
-        FontConversion made;
-        JobReport report;
-        const JobResult result = convert_font_bytes(bytes, is_bff_name(file_name), conversion.constant, font.source,
-                                                    true, string_sink(conversion.table), made, report);
-        take_lines(conversion.report, file_name, report, result);
-        conversion.bff = std::move(made.bff);
-    } catch (const std::bad_alloc&) {
-        start_over(conversion);
-        no_memory(conversion.report, file_name, no_memory_reason(Mode::Font));
-    }
-    return conversion;
+    const auto arguments = [&fields] {
+        std::vector<std::string> words{"--font"};
+        add_fields(words, {{"--size", fields.size}, {"--face", fields.face}, {"--name", fields.name}});
+        return words;
+    };
+    return run_web_job<WebConversion>(
+        file_name, Mode::Font, arguments, [&](const Options& options, WebConversion& conversion) {
+            const FontFileOptions font = font_file_options(options);
+            if (!name_table(file_name, font.name, conversion)) return;
+            conversion.bff_name = output_beside(conversion.table_name, ".bff");
+            FontConversion made;
+            JobReport report;
+            const JobResult result = convert_font_bytes(bytes, is_bff_name(file_name), conversion.constant, font.source,
+                                                        true, string_sink(conversion.table), made, report);
+            take_lines(conversion.report, file_name, report, result);
+            conversion.bff = std::move(made.bff);
+        });
 }
 
 WebConversion web_convert_picture(std::span<const std::uint8_t> bytes, const std::string& file_name,
                                   const WebPictureFields& fields) {
-    WebConversion conversion;
-    try {
-        std::vector<std::string> arguments{"--image"};
-        add_field(arguments, "--background", fields.background);
-        if (fields.dither) arguments.push_back("--dither");
-        add_field(arguments, "--name", fields.name);
+    const auto arguments = [&fields] {
+        std::vector<std::string> words{"--image"};
+        add_fields(words, {{"--background", fields.background}});
+        if (fields.dither) words.push_back("--dither");
+        add_fields(words, {{"--name", fields.name}});
         if (!fields.width.empty() || !fields.height.empty()) {
-            arguments.insert(arguments.end(), {"--resize", fields.width + "x" + fields.height});
+            words.insert(words.end(), {"--resize", fields.width + "x" + fields.height});
         }
-        add_field(arguments, "--fit", fields.fit);
-        add_field(arguments, "--filter", fields.filter);
-        add_field(arguments, "--rotate", fields.rotate);
-        add_field(arguments, "--flip", fields.flip);
-        Options options;
-        if (!parse(arguments, file_name, options, conversion.report)) return conversion;
-        ImageFileOptions image = image_file_options(options);
-        image.geometry_max_pixels = web_geometry_max_pixels;
-        if (!name_table(file_name, image.name, conversion)) return conversion;
-        ImageConversion made;
-        JobReport report;
-        const JobResult result =
-            convert_image_bytes(bytes, conversion.constant, image, string_sink(conversion.table), made, report);
-        take_lines(conversion.report, file_name, report, result);
-        if (result != JobResult::Done) conversion.table.clear();
-    } catch (const std::bad_alloc&) {
-        start_over(conversion);
-        no_memory(conversion.report, file_name, no_memory_reason(Mode::Image));
-    }
-    return conversion;
+        add_fields(
+            words,
+            {{"--fit", fields.fit}, {"--filter", fields.filter}, {"--rotate", fields.rotate}, {"--flip", fields.flip}});
+        return words;
+    };
+    return run_web_job<WebConversion>(
+        file_name, Mode::Image, arguments, [&](const Options& options, WebConversion& conversion) {
+            ImageFileOptions image = image_file_options(options);
+            image.geometry_max_pixels = web_geometry_max_pixels;
+            if (!name_table(file_name, image.name, conversion)) return;
+            ImageConversion made;
+            JobReport report;
+            const JobResult result =
+                convert_image_bytes(bytes, conversion.constant, image, string_sink(conversion.table), made, report);
+            take_lines(conversion.report, file_name, report, result);
+            if (result != JobResult::Done) conversion.table.clear();
+        });
 }
 
 WebPreview web_preview(std::string_view table, const std::string& table_name, const WebPreviewFields& fields) {
-    WebPreview preview;
-    try {
-        std::vector<std::string> arguments{"--preview"};
-        add_field(arguments, "--scale", fields.scale);
-        add_field(arguments, "--text", fields.text);
-        Options options;
-        if (!parse(arguments, table_name, options, preview.report)) return preview;
-        PreviewDrawing drawing;
-        JobReport report;
-        // Where the command line refuses a PNG too large, the page refuses a
-        // canvas too large, in the same words.
-        const JobResult result = draw_table(table, preview_options(options), web_canvas_limits, drawing, report);
-        take_lines(preview.report, table_name, report, result);
-        if (result == JobResult::Done) scaled_rgba(drawing.canvas, drawing.scale, preview);
-    } catch (const std::bad_alloc&) {
-        start_over(preview);
-        no_memory(preview.report, table_name, no_memory_reason(Mode::Preview));
-    }
-    return preview;
+    const auto arguments = [&fields] {
+        std::vector<std::string> words{"--preview"};
+        add_fields(words, {{"--scale", fields.scale}, {"--text", fields.text}});
+        return words;
+    };
+    return run_web_job<WebPreview>(
+        table_name, Mode::Preview, arguments, [&](const Options& options, WebPreview& preview) {
+            PreviewDrawing drawing;
+            JobReport report;
+            // Where the command line refuses a PNG too large, the page refuses a
+            // canvas too large, in the same words.
+            const JobResult result = draw_table(table, preview_options(options), web_canvas_limits, drawing, report);
+            take_lines(preview.report, table_name, report, result);
+            if (result == JobResult::Done) scaled_rgba(drawing.canvas, drawing.scale, preview);
+        });
 }
