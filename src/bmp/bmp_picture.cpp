@@ -1,8 +1,8 @@
-// Decoding any common BMP variant to rows of pixels (see bmp_picture.h): the headers,
-// masks and palette are read a region at a time through the byte source and
-// checked before any of their numbers sizes a buffer; then the pixel data are
-// taken whole and checked (RLE codes walked to their end), and only then
-// decoded, a row at a time from the top.
+// Decoding any common BMP variant to rows of pixels (see bmp_picture.h): the
+// headers, masks and palette are read a region at a time through the byte
+// source and checked before any of their numbers sizes a buffer; then the
+// pixel data are taken whole and checked (RLE codes walked to their end), and
+// only then decoded, a row at a time from the top.
 #include "bmp/bmp_picture.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 // A picture as the converter's readers give it, whatever its file: 8-bit red,
 // green, blue (or blue, green, red, as a BMP file stores them) and, where the
-// file can make a pixel transparent, alpha. A
-// reader hands its rows over one at a time, from the top row down, to a
-// PictureSink, so that whoever takes them (the --image job reduces each row
-// into the table as it comes) need not hold the picture; gather_picture
-// collects them into one RgbaPicture for those who want it whole.
+// file can make a pixel transparent, alpha. A reader hands its rows over one
+// at a time, from the top row down, to a PictureSink, so that whoever takes
+// them (the --image job reduces each row into the table as it comes) need not
+// hold the picture; gather_picture collects them into one RgbaPicture for
+// those who want it whole.
 #pragma once
 
 #include <cstddef>
@@ -76,8 +76,9 @@ struct RgbaPicture {
 };
 
 // A sink that gathers the rows into `picture`, RGB and BGR rows as RGBA with
-// an opaque alpha; the reader then sets its has_alpha. The picture is allocated at
-// `begin` (std::bad_alloc, or std::length_error past what a buffer can hold).
+// an opaque alpha; the reader then sets its has_alpha. The picture is
+// allocated at `begin` (std::bad_alloc, or std::length_error past what a
+// buffer can hold).
 PictureSink gather_picture(RgbaPicture& picture);
 
 // The largest side the image table's size bytes can state; pictures past it
