@@ -2,6 +2,13 @@
 
 #include <png.h>
 
+#include <cstdio>
+// jpeglib.h needs the size_t and FILE of <cstdio> first.
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdlib>
+
 #include "font/bff.h"
 
 namespace {
@@ -73,6 +80,64 @@ std::vector<std::uint8_t> bench_png(const BmpImage& picture) {
     if (png_image_write_to_memory(&image, file.data(), &size, 0, rgb.data(), 0, nullptr) == 0) return {};
     file.resize(size);
     return file;
+}
+
+namespace {
+
+// libjpeg's errors leave by a long jump back to bench_jpeg.
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void jpeg_failed(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
+// The part that libjpeg may leave by a long jump: what it fills lives in the
+// caller.
+bool compress_jpeg(jpeg_compress_struct& info, JpegErrors& errors, const BmpImage& picture,
+                   std::vector<std::uint8_t>& rgb, unsigned char*& file, unsigned long& size) {
+    if (setjmp(errors.jump) != 0) return false;
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &file, &size);
+    info.image_width = picture.width;
+    info.image_height = picture.height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    rgb.resize(std::size_t{3} * picture.width);
+    while (info.next_scanline < info.image_height) {
+        const std::span<const std::uint8_t> row = bmp_row(&picture, info.next_scanline);
+        for (std::size_t x = 0; x < picture.width; ++x) {
+            rgb[3 * x] = row[3 * x + 2];
+            rgb[3 * x + 1] = row[3 * x + 1];
+            rgb[3 * x + 2] = row[3 * x];
+        }
+        JSAMPROW rows[] = {rgb.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> bench_jpeg(const BmpImage& picture) {
+    jpeg_compress_struct info{};
+    JpegErrors errors{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpeg_failed;
+    std::vector<std::uint8_t> rgb;
+    unsigned char* file = nullptr;
+    unsigned long size = 0;
+    std::vector<std::uint8_t> bytes;
+    if (compress_jpeg(info, errors, picture, rgb, file, size)) bytes.assign(file, file + size);
+    jpeg_destroy_compress(&info);
+    std::free(file);
+    return bytes;
 }
 
 std::vector<std::uint8_t> draw_bench_font(const BenchFontShape& shape) {

@@ -12,10 +12,13 @@
 // that channel values spread over the whole range and no two rows are alike.
 BmpImagePtr draw_bench_image(std::uint32_t width, std::uint32_t height);
 
-// The picture as a 32-bit BMP (the fourth byte 0), and as an RGB PNG of
-// 8-bit channels (empty when libpng fails).
+// The picture as a 32-bit BMP (the fourth byte 0), as an RGB PNG of 8-bit
+// channels (empty when libpng fails), and as a JPEG of quality 90 written by
+// libjpeg with its defaults (4:2:0 chroma; empty when it fails), as a camera
+// or an editor saves a photograph.
 BmpImagePtr bench_bmp32(const BmpImage& picture);
 std::vector<std::uint8_t> bench_png(const BmpImage& picture);
+std::vector<std::uint8_t> bench_jpeg(const BmpImage& picture);
 
 struct BenchFontShape {
     std::uint32_t cell_width = 8;

@@ -21,12 +21,18 @@ with --replace the outputs stay, so that each run replaces the last one's
 as in a build that converts the same files again.
 Then the picture sources of the --image mode on the largest picture: the same
 pixels as a 24-bit BMP through -b and through --image, as a 32-bit BMP, as an
-RGB PNG (plain and dithered), beside decoding the PNG alone (decode_png).
+RGB PNG (plain and dithered), beside decoding the PNG alone (decode_png); and
+the same pixels as a JPEG of quality 90 through --image, whole and resized to
+320 x 240, beside decoding it alone with libjpeg-turbo (decode_jpeg). With
+valgrind, callgrind counts the instructions a pixel of each of these runs on
+a 2048 x 2048 picture (the JPEG on the 4096 x 4096 one), and the targets of
+--image against -b and against the decoders are checked.
 
 The script fails only when a command fails. Use a Release build.
 
   bench/run_benchmarks.py --build build           # the full set
   bench/run_benchmarks.py --build build --smoke   # tiny inputs, one run (CI)
+  bench/run_benchmarks.py --build build --only picture   # only the --image runs
 """
 
 import argparse
@@ -54,6 +60,10 @@ SMOKE_IMAGES = [("image_16x12", 16, 12)]
 # The picture the sources of --image are measured on.
 SOURCES_PICTURE = ("picture_4096x4096", 4096, 4096)
 SMOKE_SOURCES_PICTURE = ("picture_16x12", 16, 12)
+# The picture whose --image runs callgrind counts (the JPEG is counted on
+# SOURCES_PICTURE).
+COUNTED_PICTURE = ("picture_2048x2048", 2048, 2048)
+SMOKE_COUNTED_PICTURE = ("picture_16x12", 16, 12)
 SMOKE_FONTS = [("font_8x8x95", 8, 8, 95, 19, 32)]
 
 TARGET_IMAGE = "image_4096x4096"
@@ -62,6 +72,11 @@ TARGET_INSTRUCTIONS_PER_PIXEL = 30
 TARGET_CPU_RATIO_TO_DD = 2.5
 TARGET_RSS_OVER_INPUT = 16 * MIB
 TARGET_FONT_INSTRUCTIONS = 7_000_000
+# Instructions of --image at most these times those of its yardstick.
+TARGET_IMAGE_BMP_OVER_DASH_B = 1.3
+TARGET_IMAGE_PNG_OVER_DECODE = 1.15
+TARGET_DITHER_OVER_PLAIN = 1.3
+TARGET_IMAGE_JPEG_OVER_DECODE = 1.15
 
 
 def fail(message):
@@ -218,24 +233,56 @@ def report(results, runs):
               f"{median(basconst.walls) / median(xxd.walls):.3f} | {count} | {per_unit} |")
 
 
-def measure_sources(picture, work, tools, runs):
-    """--image on the picture as a 24-bit BMP, a 32-bit BMP and a PNG, beside -b
-    and decoding the PNG alone; every command warmed up once."""
-    name, width, height = picture
-    generate = tools["make_bench_inputs"]
-    for kind, file in (("image", f"{name}.bmp"), ("image-bmp32", f"{name}_32.bmp"), ("image-png", f"{name}.png")):
-        subprocess.run([str(generate), kind, str(width), str(height), str(work / file)], check=True)
+def source_files(name):
+    """The files the sources of --image are drawn into, by make_bench_inputs kind."""
+    return {"image": f"{name}.bmp", "image-bmp32": f"{name}_32.bmp", "image-png": f"{name}.png",
+            "image-jpeg": f"{name}.jpg"}
+
+
+def source_commands(name, work, tools):
+    """(key, Command) of every --image run on the picture NAME and its yardsticks."""
     basconst = str(tools["basconst"])
-    commands = [
-        Command("-b, 24-bit BMP", [basconst, "-b", name], work / f"{name}.bas"),
-        Command("--image, 24-bit BMP", [basconst, "--image", f"{name}.bmp", "-o", "bmp24.bas"], work / "bmp24.bas"),
-        Command("--image, 32-bit BMP", [basconst, "--image", f"{name}_32.bmp", "-o", "bmp32.bas"], work / "bmp32.bas"),
-        Command("--image, PNG", [basconst, "--image", f"{name}.png", "-o", "png.bas"], work / "png.bas"),
-        Command("--image --dither, PNG", [basconst, "--image", f"{name}.png", "--dither", "-o", "dithered.bas"],
-                work / "dithered.bas"),
-        Command("decoding the PNG alone", [str(tools["decode_png"]), f"{name}.png"], work / "decoded.txt",
-                stdout_to_output=True),
+    files = source_files(name)
+    return [
+        ("-b", Command("-b, 24-bit BMP", [basconst, "-b", name], work / f"{name}.bas")),
+        ("bmp24", Command("--image, 24-bit BMP", [basconst, "--image", files["image"], "-o", "bmp24.bas"],
+                          work / "bmp24.bas")),
+        ("bmp32", Command("--image, 32-bit BMP", [basconst, "--image", files["image-bmp32"], "-o", "bmp32.bas"],
+                          work / "bmp32.bas")),
+        ("png", Command("--image, PNG", [basconst, "--image", files["image-png"], "-o", "png.bas"], work / "png.bas")),
+        ("dither", Command("--image --dither, PNG",
+                           [basconst, "--image", files["image-png"], "--dither", "-o", "dithered.bas"],
+                           work / "dithered.bas")),
+        ("decode-png", Command("decoding the PNG alone", [str(tools["decode_png"]), files["image-png"]],
+                               work / "decoded.txt", stdout_to_output=True)),
+        ("jpeg", Command("--image, JPEG", [basconst, "--image", files["image-jpeg"], "-o", "jpeg.bas"],
+                         work / "jpeg.bas")),
+        ("jpeg-resized", Command("--image --resize 320x240, JPEG",
+                                 [basconst, "--image", files["image-jpeg"], "--resize", "320x240", "-o",
+                                  "jpeg_small.bas"], work / "jpeg_small.bas")),
+        ("decode-jpeg", Command("decoding the JPEG alone", [str(tools["decode_jpeg"]), files["image-jpeg"]],
+                                work / "decoded_jpeg.txt", stdout_to_output=True)),
     ]
+
+
+def draw_sources(picture, work, tools):
+    name, width, height = picture
+    for kind, file in source_files(name).items():
+        subprocess.run([str(tools["make_bench_inputs"]), kind, str(width), str(height), str(work / file)], check=True)
+
+
+def remove_sources(picture, work):
+    for file in source_files(picture[0]).values():
+        (work / file).unlink(missing_ok=True)
+
+
+def measure_sources(picture, work, tools, runs):
+    """--image on the picture as a 24-bit BMP, a 32-bit BMP, a PNG and a JPEG,
+    beside -b and decoding the PNG and the JPEG alone; every command warmed up
+    once."""
+    name, width, height = picture
+    draw_sources(picture, work, tools)
+    commands = [command for _, command in source_commands(name, work, tools)]
     for command in commands:
         command.run(work)  # warm-up
         command.walls.clear()
@@ -249,14 +296,49 @@ def measure_sources(picture, work, tools, runs):
     print(f"\nThe sources of --image on a {width} x {height} picture: median (min-max) of {runs} runs.\n")
     print("| command | input MB | wall ms | CPU ms | peak RSS MiB |")
     print("|---|---|---|---|---|")
-    inputs = {"-b": f"{name}.bmp", "24-bit": f"{name}.bmp", "32-bit": f"{name}_32.bmp", "PNG": f"{name}.png"}
+    files = source_files(name)
+    inputs = {"-b": files["image"], "24-bit": files["image"], "32-bit": files["image-bmp32"],
+              "PNG": files["image-png"], "JPEG": files["image-jpeg"]}
     for command in commands:
         source = next(file for key, file in inputs.items() if key in command.label)
         rss = f"{command.rss / MIB:.1f}" if command.rss is not None else "-"
         print(f"| {command.label} | {(work / source).stat().st_size / 1e6:.1f} | {spread(command.walls)} | "
               f"{spread(command.cpus)} | {rss} |")
-    for file in (f"{name}.bmp", f"{name}_32.bmp", f"{name}.png"):
-        (work / file).unlink()
+    remove_sources(picture, work)
+
+
+def count_sources(counted, jpeg_picture, work, tools):
+    """Instructions a pixel of every run of the sources: the JPEG runs on
+    jpeg_picture, the others on `counted`. Returns {key: (label, per pixel)}."""
+    counts = {}
+    for picture, keys in ((counted, ("-b", "bmp24", "bmp32", "png", "dither", "decode-png")),
+                          (jpeg_picture, ("jpeg", "jpeg-resized", "decode-jpeg"))):
+        name, width, height = picture
+        draw_sources(picture, work, tools)
+        for key, command in source_commands(name, work, tools):
+            if key not in keys:
+                continue
+            command.output.unlink(missing_ok=True)
+            instructions = callgrind_instructions(command.argv, work)
+            command.output.unlink(missing_ok=True)
+            counts[key] = (f"{command.label} ({width} x {height})", instructions / (width * height))
+        remove_sources(picture, work)
+    print("\nInstructions a pixel of the whole run (callgrind):\n")
+    print("| command | instructions a pixel |")
+    print("|---|---|")
+    for label, per_pixel in counts.values():
+        print(f"| {label} | {per_pixel:.1f} |")
+    lines = []
+    for key, over, target, text in (
+            ("bmp24", "-b", TARGET_IMAGE_BMP_OVER_DASH_B, "--image on the 24-bit BMP over -b"),
+            ("png", "decode-png", TARGET_IMAGE_PNG_OVER_DECODE, "--image on the PNG over decoding it alone"),
+            ("dither", "png", TARGET_DITHER_OVER_PLAIN, "--image --dither over the same run without it"),
+            ("jpeg", "decode-jpeg", TARGET_IMAGE_JPEG_OVER_DECODE, "--image on the JPEG over decoding it alone")):
+        ratio = counts[key][1] / counts[over][1]
+        lines.append((ratio <= target, f"{text}: {ratio:.3f} (at most {target})"))
+    print("\nTargets of --image (instructions):")
+    for met, text in lines:
+        print(f"  {'met   ' if met else 'MISSED'} {text}")
 
 
 def check_targets(results):
@@ -300,7 +382,7 @@ def main():
 
     build = Path(args.build).resolve()
     tools = {"basconst": build / "basconst", "make_bench_inputs": build / "bench" / "make_bench_inputs",
-             "decode_png": build / "bench" / "decode_png"}
+             "decode_png": build / "bench" / "decode_png", "decode_jpeg": build / "bench" / "decode_jpeg"}
     for path in tools.values():
         if not os.access(path, os.X_OK):
             fail(f"{path} is missing: build first (cmake --build {args.build})")
@@ -338,11 +420,14 @@ def main():
         print(f"  {case[0]} ...", flush=True)
         results.append(measure_case(case, work, tools, runs, use_valgrind, args.replace))
         case[2].unlink()
-    report(results, runs)
-    check_targets(results)
+    if results:
+        report(results, runs)
+        check_targets(results)
     picture = SMOKE_SOURCES_PICTURE if args.smoke else SOURCES_PICTURE
     if not args.only or args.only in picture[0]:
         measure_sources(picture, work, tools, runs)
+        if use_valgrind:
+            count_sources(SMOKE_COUNTED_PICTURE if args.smoke else COUNTED_PICTURE, picture, work, tools)
 
 
 if __name__ == "__main__":

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t data
     const std::span<const std::uint8_t> bytes(data, data_size);
     const std::uint32_t width = 1 + bytes[0] % 24;
     const std::uint32_t height = 1 + bytes[1] % 24;
-    const PixelLayout layout = bytes[2] % 2 == 0 ? PixelLayout::Rgba : PixelLayout::Rgb;
+    const PixelLayout layouts[] = {PixelLayout::Rgba, PixelLayout::Rgb, PixelLayout::Bgr};
+    const PixelLayout layout = layouts[bytes[2] % 3];
     const std::uint8_t orientation = bytes[3];
     PictureGeometry geometry;
     geometry.rotate = 90 * (bytes[4] % 4u);
@@ -59,10 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t data
     geometry.filter = static_cast<ResizeFilter>(bytes[9] % 2);
     const std::span<const std::uint8_t> fill = bytes.subspan(option_bytes);
 
-    // The picture, RGBA for the model; RGB pictures are opaque.
+    // The picture, RGBA for the model; RGB and BGR pictures are opaque (the
+    // step moves whole pixels, whatever order their channels are in).
     model::RgbaPicture picture{width, height, std::vector<std::uint8_t>(std::size_t{4} * width * height)};
     for (std::size_t at = 0; at < picture.rgba.size(); ++at) {
-        picture.rgba[at] = layout == PixelLayout::Rgb && at % 4 == 3 ? 255 : fill[at % fill.size()];
+        picture.rgba[at] = layout != PixelLayout::Rgba && at % 4 == 3 ? 255 : fill[at % fill.size()];
     }
     const bool opaque = [&] {
         for (std::size_t at = 3; at < picture.rgba.size(); at += 4) {

@@ -9,6 +9,8 @@
 #include "jobs/options.h"
 #include "fixtures.h"
 #include "image/image_table.h"
+#include "io/byte_sink.h"
+#include "jobs/image_job.h"
 #include "models.h"
 #include "run_program.h"
 
@@ -235,6 +237,61 @@ TEST(GeometryRuns, AResampledSizeTooLargeToHoldIsRefused) {
               "basconst: dot.png: not a PNG picture basconst can read: resized to 20000 x 20000 pixels, the picture "
               "would be more than the 268,435,456 pixels basconst resizes to\n");
     EXPECT_EQ(test::folder_entries(dir.path), Args{"dot.png"});
+}
+
+// The same picture as a 24-bit BMP (rows going on as stored, blue first,
+// bottom-up and top-down), a 32-bit BMP and an RGB PNG gives the same table
+// through every step: turned, mirrored, resampled, nearest, dithered.
+TEST(GeometryRuns, TheSamePictureGivesTheSameTableFromBmpOrPng) {
+    test::RgbaPicture picture{13, 7, {}};
+    test::PngContent png;
+    png.width = picture.width;
+    png.height = picture.height;
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+        for (std::uint32_t x = 0; x < picture.width; ++x) {
+            const test::Rgba pixel{std::uint8_t(x * 19), std::uint8_t(y * 37), std::uint8_t((x * y * 29) % 256)};
+            picture.pixels.push_back(pixel);
+            png.samples.insert(png.samples.end(), {pixel.red, pixel.green, pixel.blue});
+        }
+    }
+    const test::Bytes files[] = {
+        test::encode_png(png),
+        test::encode_bmp(picture, {40, 24, 0, false, {}, {}}).bytes(),
+        test::encode_bmp(picture, {40, 24, 0, true, {}, {}}).bytes(),
+        test::encode_bmp(picture, {40, 32, 0, false, {}, {}}).bytes(),
+    };
+    struct Run {
+        PictureGeometry geometry;
+        bool dither;
+    };
+    const Run runs[] = {
+        {{}, false},
+        {{}, true},
+        {geometry(90, no_flip, 0, 0), false},
+        {geometry(0, PictureFlip::Horizontal, 0, 0), true},
+        {geometry(0, no_flip, 20, 9, PictureFit::Stretch), false},
+        {geometry(270, PictureFlip::Vertical, 5, 0), true},
+        {geometry(180, no_flip, 6, 6, PictureFit::Cover, ResizeFilter::Nearest), false},
+    };
+    for (const Run& run : runs) {
+        std::vector<std::string> tables;
+        for (const test::Bytes& file : files) {
+            ImageFileOptions options;
+            options.geometry = run.geometry;
+            options.dither = run.dither;
+            std::string table;
+            ImageConversion conversion;
+            JobReport report;
+            EXPECT_EQ(convert_image_bytes(file, "pic", options, string_sink(table), conversion, report),
+                      JobResult::Done)
+                << report.reason;
+            tables.push_back(table);
+        }
+        for (std::size_t file = 1; file < tables.size(); ++file) {
+            EXPECT_EQ(tables[file], tables[0]) << "file " << file << ", rotated " << run.geometry.rotate << ", resized "
+                                               << run.geometry.width << " x " << run.geometry.height;
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // mode run as a user would.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -233,6 +234,72 @@ TEST(PictureReduction, DitheringShowsASmoothGradientWithoutBands) {
     }
     EXPECT_LT(worst_dithered, 1.0);
     EXPECT_GT(worst_plain, 2.0);  // the bands the dithering removes
+}
+
+// A picture of red, green and blue, through the reduction in `layout`.
+ReducedPicture reduce_opaque(const model::Picture& picture, PixelLayout layout, bool dither) {
+    PictureReduction reduction = start_reduction(PictureHead{picture.width, picture.height, layout}, Rgb{}, dither);
+    ReducedPicture reduced{picture.width, {}};
+    std::vector<std::uint8_t> row;
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+        row.clear();
+        for (std::uint32_t x = 0; x < picture.width; ++x) {
+            const std::uint8_t* rgb = &picture.rgb[3 * (std::size_t{y} * picture.width + x)];
+            if (layout == PixelLayout::Bgr) {
+                row.insert(row.end(), {rgb[2], rgb[1], rgb[0]});
+            } else {
+                row.insert(row.end(), rgb, rgb + 3);
+                if (layout == PixelLayout::Rgba) row.push_back(255);
+            }
+        }
+        const std::span<const std::uint8_t> out = reduce_row(reduction, row);
+        reduced.rgb.insert(reduced.rgb.end(), out.begin(), out.end());
+    }
+    return reduced;
+}
+
+model::Picture drawn(std::uint32_t width, std::uint32_t height,
+                     const std::function<std::uint8_t(std::uint32_t, std::uint32_t, std::uint32_t)>& channel) {
+    model::Picture picture{width, height, {}};
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            for (std::uint32_t c = 0; c < 3; ++c) picture.rgb.push_back(channel(x, y, c));
+        }
+    }
+    return picture;
+}
+
+// The dithering is the textbook's diffusion to the last level, whatever the
+// layout of the rows: on noise, and on the pictures that push the errors
+// furthest (black, white and values just inside them, where the wanted value
+// leaves the levels' range; a checkerboard of the two ends; every tie between
+// two levels). Undithered, opaque rows are only reordered.
+TEST(PictureReduction, DitheringIsTheTextbookDiffusionInEveryLayout) {
+    std::uint64_t seed = 0x5eed;
+    const auto noise = [&seed](std::uint32_t, std::uint32_t, std::uint32_t) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<std::uint8_t>(seed >> 56);
+    };
+    const model::Picture pictures[] = {
+        drawn(97, 23, noise),
+        drawn(31, 9, [](auto, auto, auto) { return std::uint8_t{0}; }),
+        drawn(31, 9, [](auto, auto, auto) { return std::uint8_t{255}; }),
+        drawn(33, 11, [](std::uint32_t x, std::uint32_t y, auto) { return std::uint8_t((x + y) % 2 ? 255 : 0); }),
+        drawn(40, 12,
+              [](std::uint32_t x, auto, std::uint32_t c) { return std::uint8_t(c == 1 ? x % 3 : 252 + x % 4); }),
+        // Every value from 0 to 255 across the rows, each channel shifted.
+        drawn(256, 6,
+              [](std::uint32_t x, std::uint32_t y, std::uint32_t c) { return std::uint8_t(x + y * 7 + c * 85); }),
+        drawn(1, 17, noise),
+    };
+    for (const model::Picture& picture : pictures) {
+        const model::Picture expected = model::floyd_steinberg(picture);
+        for (const PixelLayout layout : {PixelLayout::Rgb, PixelLayout::Bgr, PixelLayout::Rgba}) {
+            EXPECT_EQ(reduce_opaque(picture, layout, true).rgb, expected.rgb)
+                << picture.width << " x " << picture.height << ", layout " << int(layout);
+            EXPECT_EQ(reduce_opaque(picture, layout, false).rgb, picture.rgb);
+        }
+    }
 }
 
 // --- As a user runs it -----------------------------------------------------------

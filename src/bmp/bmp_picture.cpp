@@ -1,8 +1,8 @@
-// Decoding any common BMP variant to RGBA (see bmp_picture.h): the headers,
-// masks and palette are read a region at a time through the byte source and
-// checked before any of their numbers sizes a buffer; then the pixel data are
-// taken whole and checked (RLE codes walked to their end), and only then
-// decoded, a row at a time from the top.
+// Decoding any common BMP variant to rows of pixels (see bmp_picture.h): the
+// headers, masks and palette are read a region at a time through the byte
+// source and checked before any of their numbers sizes a buffer; then the
+// pixel data are taken whole and checked (RLE codes walked to their end), and
+// only then decoded, a row at a time from the top.
 #include "bmp/bmp_picture.h"
 
 #include <algorithm>
@@ -344,7 +344,17 @@ void put_index(std::span<std::uint8_t> out, std::uint32_t x, const PictureLayout
     std::copy_n(&layout.palette[4 * std::size_t{index}], 4, &out[4 * std::size_t{x}]);
 }
 
-// One uncompressed stored row into `out`, 4 bytes a pixel.
+// Whether the pixels are blue, green, red bytes (and a fourth byte, ignored),
+// the common case, taken without masks and handed over as BGR rows.
+bool stored_as_bgr(const PictureLayout& layout) {
+    return layout.compression == compression_none && layout.depth >= 24;
+}
+
+PixelLayout row_layout(const PictureLayout& layout) {
+    return stored_as_bgr(layout) ? PixelLayout::Bgr : PixelLayout::Rgba;
+}
+
+// One uncompressed stored row into `out`, in the row_layout of `layout`.
 void decode_row(std::span<const std::uint8_t> row, const PictureLayout& layout, std::span<std::uint8_t> out) {
     const std::uint32_t depth = layout.depth;
     if (depth <= 8) {
@@ -358,16 +368,14 @@ void decode_row(std::span<const std::uint8_t> row, const PictureLayout& layout, 
         return;
     }
     const std::size_t pixel_bytes = depth / 8u;
-    if (layout.compression == 0 && depth >= 24) {
-        // Blue, green, red bytes (and a fourth byte, ignored): the common
-        // case, taken without masks.
+    if (stored_as_bgr(layout)) {
+        // Blue, green, red bytes and a fourth, ignored: the three kept as
+        // they lie (a 24-bit row needs no decoding at all).
         const std::uint8_t* pixel = row.data();
-        for (std::uint32_t x = 0; x < layout.width; ++x, pixel += pixel_bytes) {
-            const std::size_t at = 4 * std::size_t{x};
-            out[at] = pixel[2];
+        for (std::size_t at = 0; at < 3 * std::size_t{layout.width}; at += 3, pixel += pixel_bytes) {
+            out[at] = pixel[0];
             out[at + 1] = pixel[1];
-            out[at + 2] = pixel[0];
-            out[at + 3] = 255;
+            out[at + 2] = pixel[2];
         }
         return;
     }
@@ -571,7 +579,7 @@ BmpStatus read_pixels(ByteSource& source, PictureLayout& layout, const PictureSi
                       std::string& reason) {
     // Past the table's limit, checked with the header, a sink may bound the
     // picture further (one that turns or resizes it holds it whole).
-    const PictureHead head{layout.width, layout.height, PixelLayout::Rgba};
+    const PictureHead head{layout.width, layout.height, row_layout(layout)};
     if (std::string refused = picture_refusal(sink, head); !refused.empty()) {
         return refuse(reason, BmpStatus::UnsupportedFormat, refused);
     }
@@ -609,9 +617,16 @@ BmpStatus read_pixels(ByteSource& source, PictureLayout& layout, const PictureSi
         has_alpha = settle_alpha(data, stride, layout);
     }
     sink.begin(head);
-    ByteBuffer row(std::size_t{4} * layout.width);
+    const std::size_t row_bytes = bytes_per_pixel(head.layout) * layout.width;
+    // 24-bit rows are handed over where they lie in the data.
+    const bool as_stored = !rle && layout.depth == 24 && head.layout == PixelLayout::Bgr;
+    ByteBuffer row(as_stored ? 0 : row_bytes);
     for (std::uint32_t y = 0; y < layout.height; ++y) {
         const std::uint32_t stored = stored_row(layout, y);
+        if (as_stored) {
+            sink.row(data.subspan(static_cast<std::size_t>(stride * stored), row_bytes));
+            continue;
+        }
         if (rle) {
             paint_rle_row(data, layout, rle_rows[stored], stored, row);
         } else {

@@ -113,7 +113,8 @@
 // checked first, so that a broken file gives its refusal before any row:
 // from a memory source they are read where they lie, from a file into one
 // buffer. Rows are then decoded one at a time from the top into a row of 4
-// bytes a pixel; an RLE picture also notes where each row's codes begin (16
+// bytes a pixel (3 for 32-bit pixels without alpha; 24-bit rows are handed
+// over where they lie, as BGR); an RLE picture also notes where each row's codes begin (16
 // bytes a row), for its codes run from the bottom row up. Memory is that,
 // plus a file's pixel data, plus for bmp_read_picture the picture it gathers
 // (4 bytes a pixel). RLE data may legitimately paint a picture larger than
@@ -151,7 +152,8 @@
 using BmpPicture = RgbaPicture;
 
 // Reads the BMP file from `source`, from its current position, handing its
-// rows to `sink` (RGBA, from the top).
+// rows to `sink` from the top: BGR for 24 and 32-bit pixels without masks
+// (which cannot be transparent), RGBA for every other kind.
 BmpStatus bmp_read_picture_rows(ByteSource& source, const PictureSink& sink, bool& has_alpha, std::string& reason);
 
 // Reads the BMP file from `source`, from its current position, into `picture`.

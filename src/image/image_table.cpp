@@ -24,31 +24,32 @@ constexpr std::uint32_t word_of(const std::array<char, 4>& text) {
 }
 
 // ",0" to ",63" for every 8-bit channel value (the value shifted right by
-// two), each as one 32-bit word: the text in its first bytes and its length in
-// the last. A channel costs one load and one store of the whole word, and the
-// cursor moves on by the length; the bytes stored past the text are
-// overwritten by what follows or lie past the end of the output.
+// two), each as one 32-bit word holding the text in its first bytes, and
+// beside it the text's length. A channel costs a load and a store of the
+// whole word and the cursor moving on by the length (an add from memory);
+// the bytes stored past the text are overwritten by what follows or lie past
+// the end of the output.
 constexpr std::array<std::uint32_t, 256> channel_words = [] {
     std::array<std::uint32_t, 256> words{};
     for (std::size_t channel = 0; channel < 256; ++channel) {
         const auto value = static_cast<char>(channel >> 2);
         const std::array<char, 4> text =
-            value < 10 ? std::array<char, 4>{',', char('0' + value), 0, 2}
-                       : std::array<char, 4>{',', char('0' + value / 10), char('0' + value % 10), 3};
+            value < 10 ? std::array<char, 4>{',', char('0' + value), 0, 0}
+                       : std::array<char, 4>{',', char('0' + value / 10), char('0' + value % 10), 0};
         words[channel] = word_of(text);
     }
     return words;
 }();
 
-// The length byte is the word's last byte in memory.
-constexpr std::uint32_t text_length(std::uint32_t word) {
-    return std::endian::native == std::endian::little ? word >> 24 : word & 0xff;
-}
+constexpr std::array<std::size_t, 256> channel_lengths = [] {
+    std::array<std::size_t, 256> lengths{};
+    for (std::size_t channel = 0; channel < 256; ++channel) lengths[channel] = channel >> 2 < 10 ? 2 : 3;
+    return lengths;
+}();
 
 inline char* put_channel(char* cursor, std::uint8_t channel) {
-    const std::uint32_t word = channel_words[channel];
-    std::memcpy(cursor, &word, sizeof word);
-    return cursor + text_length(word);
+    std::memcpy(cursor, &channel_words[channel], sizeof(std::uint32_t));
+    return cursor + channel_lengths[channel];
 }
 
 // `count` pixels from `pixel` on: red, green and blue of each, stored in

@@ -5,9 +5,8 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
-#include "image/image_table.h"
+#include "image/row_dither.h"
 #include "io/byte_buffer.h"
 #include "picture/picture.h"
 
@@ -16,17 +15,14 @@ constexpr std::uint8_t composite(std::uint8_t channel, std::uint8_t alpha, std::
     return static_cast<std::uint8_t>((channel * alpha + background * (255 - alpha) + 127) / 255);
 }
 
-// A reduction under way: what it was asked for, the errors dithering carries
-// from one row to the next, and the row it gives.
+// A reduction under way: what it was asked for, the dithering's errors, and
+// the row it gives.
 struct PictureReduction {
     std::uint32_t width = 0;
     PixelLayout layout = PixelLayout::Rgba;
     Rgb background;
     bool dither = false;
-    // Floyd-Steinberg's errors for the row being reduced and the one below,
-    // red, green and blue of each pixel, with a pixel of room on either side.
-    std::vector<std::int32_t> current;
-    std::vector<std::int32_t> next;
+    RowDither dithering;
     ByteBuffer rgb;  // the reduced row
 };
 
@@ -34,12 +30,16 @@ struct PictureReduction {
 // or not.
 PictureReduction start_reduction(const PictureHead& head, Rgb background, bool dither);
 
+// Whether the picture's rows can go to the image table as they come: an
+// opaque picture (RGB or BGR rows) that is not dithered has nothing to
+// composite or diffuse, and the table's own reduction does the rest.
+bool rows_need_no_reduction(const PictureReduction& reduction);
+
 // The picture's next row (the top one first; width pixels in the head's
 // layout) ready for the image table: red, green and blue of each pixel,
 // composited over the background. Each channel is kept whole for the table's
 // own reduction (the 8-bit value shifted right by two, as -b reduces); or,
 // with dithering, set to the 6-bit level that Floyd-Steinberg error diffusion
-// chooses, measuring the error against the value each level stands for, and
-// shifted back left, so that the table's reduction gives that level. The row
-// given back holds until the next call.
+// chooses (image/row_dither.h), shifted back left, so that the table's
+// reduction gives that level. The row given back holds until the next call.
 std::span<const std::uint8_t> reduce_row(PictureReduction& reduction, std::span<const std::uint8_t> row);

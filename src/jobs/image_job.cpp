@@ -38,8 +38,15 @@ JobResult convert_image_bytes(std::span<const std::uint8_t> file, const std::str
                                table = image_table_begin(out, picture.width, picture.height, constant);
                            },
                            [&](std::span<const std::uint8_t> row) {
-                               whole =
-                                   image_table_put_row<ChannelOrder::Rgb>(table, reduce_row(reduction, row)) && whole;
+                               bool put = false;
+                               if (!rows_need_no_reduction(reduction)) {
+                                   put = image_table_put_row<ChannelOrder::Rgb>(table, reduce_row(reduction, row));
+                               } else if (head.layout == PixelLayout::Bgr) {
+                                   put = image_table_put_row<ChannelOrder::Bgr>(table, row);
+                               } else {
+                                   put = image_table_put_row<ChannelOrder::Rgb>(table, row);
+                               }
+                               whole = put && whole;
                            }};
     // Turning and resizing sit between the reader and the table; a picture
     // neither turned nor resized streams through them.

@@ -31,10 +31,11 @@ PictureSink gather_picture(RgbaPicture& picture) {
                                std::copy_n(row.begin(), std::min(row.size(), out.size()), out.begin());
                                return;
                            }
+                           const std::size_t red = gathering->layout == PixelLayout::Bgr ? 2 : 0;
                            for (std::size_t in = 0, at = 0; in + 3 <= row.size() && at < out.size(); in += 3, at += 4) {
-                               out[at] = row[in];
+                               out[at] = row[in + red];
                                out[at + 1] = row[in + 1];
-                               out[at + 2] = row[in + 2];
+                               out[at + 2] = row[in + 2 - red];
                                out[at + 3] = 255;
                            }
                        }};

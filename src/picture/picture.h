@@ -1,9 +1,10 @@
 // A picture as the converter's readers give it, whatever its file: 8-bit red,
-// green, blue and, where the file can make a pixel transparent, alpha. A
-// reader hands its rows over one at a time, from the top row down, to a
-// PictureSink, so that whoever takes them (the --image job reduces each row
-// into the table as it comes) need not hold the picture; gather_picture
-// collects them into one RgbaPicture for those who want it whole.
+// green, blue (or blue, green, red, as a BMP file stores them) and, where the
+// file can make a pixel transparent, alpha. A reader hands its rows over one
+// at a time, from the top row down, to a PictureSink, so that whoever takes
+// them (the --image job reduces each row into the table as it comes) need not
+// hold the picture; gather_picture collects them into one RgbaPicture for
+// those who want it whole.
 #pragma once
 
 #include <cstddef>
@@ -23,12 +24,14 @@ struct Rgb {
 
 // How a row holds its pixels.
 enum class PixelLayout : std::uint8_t {
-    Rgb = 3,   // red, green, blue: a picture that cannot be transparent
-    Rgba = 4,  // red, green, blue, alpha (255 fully opaque)
+    Rgb,   // red, green, blue: a picture that cannot be transparent
+    Bgr,   // blue, green, red: the same, as a 24-bit BMP stores it, so that
+           // its rows go on as they lie in the file
+    Rgba,  // red, green, blue, alpha (255 fully opaque)
 };
 
 constexpr std::size_t bytes_per_pixel(PixelLayout layout) {
-    return static_cast<std::size_t>(layout);
+    return layout == PixelLayout::Rgba ? 4 : 3;
 }
 
 // What a reader knows before its first row.
@@ -72,9 +75,10 @@ struct RgbaPicture {
     ByteBuffer rgba;         // width x height x 4 bytes
 };
 
-// A sink that gathers the rows into `picture`, RGB rows with an opaque
-// alpha; the reader then sets its has_alpha. The picture is allocated at
-// `begin` (std::bad_alloc, or std::length_error past what a buffer can hold).
+// A sink that gathers the rows into `picture`, RGB and BGR rows as RGBA with
+// an opaque alpha; the reader then sets its has_alpha. The picture is
+// allocated at `begin` (std::bad_alloc, or std::length_error past what a
+// buffer can hold).
 PictureSink gather_picture(RgbaPicture& picture);
 
 // The largest side the image table's size bytes can state; pictures past it

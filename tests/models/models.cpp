@@ -731,6 +731,43 @@ RgbaPicture turn_picture(const RgbaPicture& picture, std::uint8_t orientation, s
     return out;
 }
 
+Picture floyd_steinberg(const Picture& picture) {
+    const auto value_of = [](int level) { return (level << 2 | level >> 4) * 16; };
+    const std::size_t width = picture.width;
+    // errors[(y * (width + 2) + x + 1) * 3 + c]: a column of room either side
+    // and a row of room below.
+    std::vector<int> errors((std::size_t{picture.height} + 1) * (width + 2) * 3, 0);
+    const auto error_at = [&](std::size_t x, std::size_t y, std::size_t c) -> int& {
+        return errors[((y * (width + 2)) + x + 1) * 3 + c];
+    };
+    Picture out = picture;
+    for (std::size_t y = 0; y < picture.height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            for (std::size_t c = 0; c < 3; ++c) {
+                const std::size_t at = (y * width + x) * 3 + c;
+                const int arrived = error_at(x, y, c);
+                const int rounded = arrived >= 0 ? (arrived + 8) / 16 : -((-arrived + 8) / 16);
+                const int wanted = picture.rgb[at] * 16 + rounded;
+                const int clamped = std::clamp(wanted, 0, 255 * 16);
+                const int tie_breaker = (clamped * 63 + 2040) / 4080;
+                int best = 0;
+                for (int level = 1; level < 64; ++level) {
+                    const int distance = std::abs(value_of(level) - clamped);
+                    const int best_distance = std::abs(value_of(best) - clamped);
+                    if (distance < best_distance || (distance == best_distance && level == tie_breaker)) best = level;
+                }
+                const int error = wanted - value_of(best);
+                error_at(x + 1, y, c) += error * 7;
+                error_at(x - 1, y + 1, c) += error * 3;
+                error_at(x, y + 1, c) += error * 5;
+                error_at(x + 1, y + 1, c) += error;
+                out.rgb[at] = static_cast<std::uint8_t>(best << 2);
+            }
+        }
+    }
+    return out;
+}
+
 std::uint32_t nearest_pixel(std::uint64_t at, std::uint64_t scaled, std::uint32_t source) {
     std::uint32_t s = 0;
     while (s + 1 < source && (s + 1) * scaled * 2 <= (2 * at + 1) * source) ++s;

@@ -107,6 +107,20 @@ struct Picture {
 // moving on by the width byte; the picture as wide as the widths' sum.
 Picture text_line(std::span<const std::uint8_t> table, std::span<const std::uint32_t> codes);
 
+// --- Dithering ------------------------------------------------------------------
+
+// `picture` dithered to the device's 6-bit levels by Floyd-Steinberg error
+// diffusion as the textbook states it, over an array of errors as large as
+// the picture: pixels from the top row down, left to right; in sixteenths of
+// an 8-bit step, the value wanted is 16 x the channel plus the errors that
+// reached it divided by 16 (the remainder rounded half away from zero); the
+// level chosen is the one whose value (l << 2 | l >> 4) x 16 is nearest the
+// wanted value clamped to 0 to 255 x 16, of two as near the one that
+// (clamped x 63 + 2040) / 4080 gives; the error, the wanted value less the
+// level's, goes 7/16 to the right, 3/16 down left, 5/16 down, 1/16 down
+// right. Each channel of the result is its level shifted left by two.
+Picture floyd_steinberg(const Picture& picture);
+
 // --- PNG files ------------------------------------------------------------------
 
 // A PNG decoded the plain way (zlib for the compressed data, everything else
