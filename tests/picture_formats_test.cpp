@@ -564,7 +564,8 @@ const FormatRefusal format_refusals[] = {
          test::Bytes file = good_webp(true);
          // The lossless header's 14-bit width and height less one, after
          // its signature byte at 20.
-         std::uint32_t bits = file[21] | file[22] << 8 | file[23] << 16 | static_cast<std::uint32_t>(file[24]) << 24;
+         std::uint32_t bits = 0;
+         for (std::size_t i = 0; i < 4; ++i) bits |= std::uint32_t{file[21 + i]} << (8 * i);
          bits = (bits & 0xf0000000u) | 16382u | 16382u << 14;
          for (std::size_t i = 0; i < 4; ++i) file[21 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
          return file;
