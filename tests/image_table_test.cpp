@@ -1,6 +1,7 @@
 // The image table text, byte for byte, for pictures drawn in code.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,37 @@ TEST(ImageTable, NoPixelsGivesTheSizeAndTheClosing) {
         image.depth = 24;
         EXPECT_EQ(table(image, "none"),
                   "\nconstant none$ { 0," + std::to_string(height) + ",0," + std::to_string(width) + " \\\n }\n");
+    }
+}
+
+// Pictures of a million pixels and more go two channels at a time from the
+// pair tables; their text is the same as one channel at a time gives, for
+// every pair of byte values, rows that end mid-line or at a line's end, and
+// through a block of one byte (rows written into exactly their room).
+TEST(ImageTable, PairsOfChannelsWriteWhatSingleChannelsWrite) {
+    std::mt19937 random(20261213);
+    for (const auto& [width, height, block] :
+         {std::tuple{1031u, 1018u, text_output_block}, std::tuple{1026u, 1023u, std::size_t{1}}}) {
+        std::vector<std::uint8_t> pixels(std::size_t{3} * width * height);
+        for (std::uint8_t& byte : pixels) byte = static_cast<std::uint8_t>(random());
+        std::string by_pairs;
+        std::string by_channels;
+        for (const bool pairs : {true, false}) {
+            std::string& text = pairs ? by_pairs : by_channels;
+            TextOutput out = text_output_open(string_sink(text), block);
+            ImageTableWriter table = image_table_begin(out, width, height, "big");
+            ASSERT_TRUE(table.by_pairs) << width << " x " << height;
+            table.by_pairs = pairs;
+            for (std::uint32_t y = 0; y < height; ++y) {
+                const std::span<const std::uint8_t> row(pixels.data() + std::size_t{3} * width * y,
+                                                        std::size_t{3} * width);
+                ASSERT_TRUE(image_table_put_row<ChannelOrder::Rgb>(table, row));
+            }
+            image_table_end(table);
+            ASSERT_TRUE(text_output_flush(out));
+        }
+        EXPECT_TRUE(by_pairs == by_channels) << width << " x " << height;
+        EXPECT_EQ(by_pairs.size(), by_channels.size());
     }
 }
 

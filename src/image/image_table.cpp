@@ -66,6 +66,56 @@ inline char* put_pixels(char* cursor, const std::uint8_t* pixel, std::uint32_t c
     return cursor;
 }
 
+// Every pair of 8-bit channels as the text of both (",0,0" to ",63,63", at
+// most 6 bytes) in one 64-bit word, indexed by the two bytes as they lie in
+// memory, and beside it the text's length. A whole line of an RGB picture is
+// 18 channels in a row, so it goes two channels at a time: a 16-bit load, a
+// load and a store of the word and an add from memory, where one channel at
+// a time costs twice that. The tables take 1 MiB and about a million
+// instructions to fill, so only large pictures use them (by_pairs).
+struct PairTables {
+    std::array<std::uint64_t, 65536> words;
+    std::array<std::size_t, 65536> lengths;
+};
+
+// In the program's static storage, as the other tables are, but filled on
+// first use: a page of it is only touched by a picture that needs it.
+PairTables pair_table_storage;
+
+const PairTables& pair_tables() {
+    static const bool filled = [] {
+        for (std::uint32_t first = 0; first < 256; ++first) {
+            for (std::uint32_t second = 0; second < 256; ++second) {
+                const std::array<std::uint8_t, 2> bytes = {static_cast<std::uint8_t>(first),
+                                                           static_cast<std::uint8_t>(second)};
+                std::uint16_t index = 0;
+                std::memcpy(&index, bytes.data(), sizeof index);
+                std::array<char, 8> text{};
+                std::memcpy(text.data(), &channel_words[first], sizeof(std::uint32_t));
+                std::memcpy(text.data() + channel_lengths[first], &channel_words[second], sizeof(std::uint32_t));
+                std::memcpy(&pair_table_storage.words[index], text.data(), sizeof(std::uint64_t));
+                pair_table_storage.lengths[index] = channel_lengths[first] + channel_lengths[second];
+            }
+        }
+        return true;
+    }();
+    static_cast<void>(filled);
+    return pair_table_storage;
+}
+
+// A whole line of an RGB picture, two channels at a time.
+inline char* put_line_by_pairs(char* cursor, const std::uint8_t* pixel, const PairTables& pairs) {
+    constexpr std::uint32_t channels = 3 * pixels_per_line;
+    static_assert(channels % 2 == 0);
+    for (std::uint32_t i = 0; i < channels; i += 2) {
+        std::uint16_t index = 0;
+        std::memcpy(&index, pixel + i, sizeof index);
+        std::memcpy(cursor, &pairs.words[index], sizeof(std::uint64_t));
+        cursor += pairs.lengths[index];
+    }
+    return cursor;
+}
+
 inline char* put_continuation(char* cursor) {
     std::memcpy(cursor, continuation.data(), continuation.size());
     return cursor + continuation.size();
@@ -94,7 +144,10 @@ ImageTableWriter image_table_begin(TextOutput& out, std::uint32_t width, std::ui
     put_size_byte(out, width >> 8, false);
     put_size_byte(out, width, false);
     text_output_put(out, continuation);
-    return ImageTableWriter{&out, width, 0};
+    // Filling the pair tables costs about as much as two channels at a time
+    // save on 200,000 pixels: from a million pixels on they pay.
+    constexpr std::uint64_t pairs_from_pixels = std::uint64_t{1} << 20;
+    return ImageTableWriter{&out, width, 0, std::uint64_t{width} * height >= pairs_from_pixels};
 }
 
 template <ChannelOrder order>
@@ -103,10 +156,11 @@ bool image_table_put_row(ImageTableWriter& table, std::span<const std::uint8_t> 
     // row, so each row is written as the end of the line the previous row
     // left open, whole lines, and the start of the next line. Room for a row:
     // at most 9 bytes a pixel, a line break every 6 pixels and one more, and
-    // the byte a channel stores past its text.
+    // the bytes a word stores past its text (up to 4 for a pair).
     const std::uint32_t width = table.width;
     if (row.size() < std::size_t{3} * width) return false;
-    const std::size_t row_text_limit = std::size_t{width} * 9 + (width / pixels_per_line + 2) * continuation.size() + 1;
+    const std::size_t row_text_limit =
+        std::size_t{width} * 9 + (width / pixels_per_line + 2) * continuation.size() + sizeof(std::uint64_t);
     const std::uint8_t* pixel = row.data();
     std::uint32_t left = width;
     std::uint32_t& line_pixels = table.line_pixels;
@@ -120,6 +174,14 @@ bool image_table_put_row(ImageTableWriter& table, std::span<const std::uint8_t> 
         if (line_pixels == pixels_per_line) {
             cursor = put_continuation(cursor);
             line_pixels = 0;
+        }
+    }
+    if constexpr (order == ChannelOrder::Rgb) {
+        if (table.by_pairs) {
+            const PairTables& pairs = pair_tables();
+            for (; left >= pixels_per_line; left -= pixels_per_line, pixel += 3 * pixels_per_line) {
+                cursor = put_continuation(put_line_by_pairs(cursor, pixel, pairs));
+            }
         }
     }
     for (; left >= pixels_per_line; left -= pixels_per_line, pixel += 3 * pixels_per_line) {

@@ -45,6 +45,7 @@ struct ImageTableWriter {
     TextOutput* out = nullptr;
     std::uint32_t width = 0;
     std::uint32_t line_pixels = 0;  // pixels on the line the last row left open
+    bool by_pairs = false;          // large pictures: two channels at a time
 };
 
 ImageTableWriter image_table_begin(TextOutput& out, std::uint32_t width, std::uint32_t height,
