@@ -245,29 +245,15 @@ std::vector<std::uint8_t> seed_samples(std::uint32_t width, std::uint32_t height
 // WebP files lossy and lossless, with alpha, and an animation.
 bool write_picture_seeds(const fs::path& seeds) {
     bool ok = true;
-    struct JpegSeed {
-        const char* name;
-        int components;
-        bool ycck;
-        bool progressive;
-        bool arithmetic;
-        bool subsampled;
-    };
-    const JpegSeed jpegs[] = {
+    const test::JpegKind jpegs[] = {
         {"baseline", 3, false, false, false, true},   {"progressive", 3, false, true, false, true},
         {"arithmetic", 3, false, false, true, false}, {"grey", 1, false, false, false, false},
         {"cmyk", 4, false, false, false, false},      {"ycck", 4, true, true, false, true}};
-    for (const JpegSeed& seed : jpegs) {
-        const test::JpegContent content{
-            13,
-            9,
-            seed.components,
-            seed.ycck,
-            seed.progressive,
-            seed.arithmetic,
-            seed.subsampled,
-            seed_samples(13, 9, static_cast<std::uint32_t>(seed.components)),
-            std::string(seed.name) == "baseline" ? test::exif_block(true, {{0x0112, 3, 1, 6}}) : test::Bytes{}};
+    for (const test::JpegKind& seed : jpegs) {
+        const test::Bytes exif =
+            std::string(seed.name) == "baseline" ? test::exif_block(true, {{0x0112, 3, 1, 6}}) : test::Bytes{};
+        const test::JpegContent content =
+            test::jpeg_of_kind(seed, 13, 9, seed_samples(13, 9, static_cast<std::uint32_t>(seed.components)), exif);
         ok = write_file_bytes(seeds / "jpeg" / seed.name, test::encode_jpeg(content)) && ok;
     }
     test::GifContent gif{12, 9, {}, {}};

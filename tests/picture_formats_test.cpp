@@ -56,30 +56,19 @@ test::Bytes samples(std::uint32_t width, std::uint32_t height, int components) {
 
 // --- JPEG --------------------------------------------------------------------------
 
-struct JpegCase {
-    const char* name;
-    int components;
-    bool ycck;
-    bool progressive;
-    bool arithmetic;
-    bool subsampled;
-};
-
-const JpegCase jpeg_cases[] = {
+const test::JpegKind jpeg_cases[] = {
     {"Baseline", 3, false, false, false, false},  {"Subsampled", 3, false, false, false, true},
     {"Progressive", 3, false, true, false, true}, {"Arithmetic", 3, false, false, true, true},
     {"Grey", 1, false, false, false, false},      {"GreyProgressive", 1, false, true, false, false},
     {"AdobeCmyk", 4, false, false, false, false}, {"AdobeYcck", 4, true, true, false, true},
 };
 
-class JpegReading : public testing::TestWithParam<JpegCase> {};
+class JpegReading : public testing::TestWithParam<test::JpegKind> {};
 
 // 21 x 19: partial blocks and partial 16 x 16 groups on both edges.
 TEST_P(JpegReading, GivesThePixelsOfLibjpegsOwnDecoder) {
-    const JpegCase& c = GetParam();
-    test::JpegContent content{
-        21, 19, c.components, c.ycck, c.progressive, c.arithmetic, c.subsampled, samples(21, 19, c.components), {}};
-    const test::Bytes file = test::encode_jpeg(content);
+    const test::JpegKind& kind = GetParam();
+    const test::Bytes file = test::encode_jpeg(test::jpeg_of_kind(kind, 21, 19, samples(21, 19, kind.components)));
     const Gathered got = gather(file);
     ASSERT_EQ(got.result, PictureResult::Read) << got.reading.problem;
     EXPECT_EQ(got.reading.kind, "JPEG");

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -34,6 +35,11 @@ void put_u32(Bytes& out, std::uint32_t value, bool big_endian) {
 }
 
 }  // namespace
+
+JpegContent jpeg_of_kind(const JpegKind& kind, std::uint32_t width, std::uint32_t height, Bytes samples, Bytes app1) {
+    return JpegContent{width,           height,          kind.components,    kind.ycck,      kind.progressive,
+                       kind.arithmetic, kind.subsampled, std::move(samples), std::move(app1)};
+}
 
 Bytes encode_jpeg(const JpegContent& content) {
     jpeg_compress_struct info{};

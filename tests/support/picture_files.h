@@ -25,6 +25,20 @@ struct JpegContent {
 
 Bytes encode_jpeg(const JpegContent& content);
 
+// A kind of JPEG by name: the choices of JpegContent besides its size and
+// pixels, for tables of test cases and fuzz seeds.
+struct JpegKind {
+    const char* name;
+    int components;
+    bool ycck;
+    bool progressive;
+    bool arithmetic;
+    bool subsampled;
+};
+
+JpegContent jpeg_of_kind(const JpegKind& kind, std::uint32_t width, std::uint32_t height, Bytes samples,
+                         Bytes app1 = {});
+
 // The data of an EXIF APP1 segment ("Exif\0\0", then TIFF) whose first
 // directory holds `entries` ahead of an orientation entry of `type` and
 // `value`, in the byte order asked for.
